@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/ApplicationMenuCommands.h"
+#include "data/Singleton.h"
+#include "ui/DefaultLookAndFeel.h"
+#include "ui/ModalDialogState.h"
+#include "ui/SelectedProgramStatus.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace x47390_menu
+{
+// Owns the application's command manager, its command target and the menu bar model. Every change
+// of the program selection, the undo history or the modal-dialog state makes the command manager
+// re-evaluate the commands, so menus, key presses and command buttons follow their enabled rules.
+class ApplicationMenuManager : public Singleton<ApplicationMenuManager>,
+                               public ui::SelectedProgramStatusObserver,
+                               public ui::ModalDialogStateObserver,
+                               public juce::ChangeListener,
+                               public juce::MenuBarModel,
+                               public juce::DeletedAtShutdown
+{
+public:
+    ~ApplicationMenuManager() override;
+
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    ApplicationMenuCommands& getCommands() noexcept { return commands; }
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
+
+    void selectedProgramStatusChanged() override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void modalDialogStateChanged() override;
+
+    // The command identifiers of a menu in order; 0 stands for a separator.
+    static juce::Array<int> getMenuItems(int menuIndex);
+
+private:
+    friend class Singleton<ApplicationMenuManager>;
+    ApplicationMenuManager();
+
+    juce::ApplicationCommandManager commandManager;
+    ApplicationMenuCommands commands;
+    x47390_ui::DefaultLookAndFeel lookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE(ApplicationMenuManager)
+};
+} // namespace x47390_menu
