@@ -16,6 +16,20 @@ ModalDialogScript& script()
     static ModalDialogScript instance;
     return instance;
 }
+
+// Put on the desktop once, at its final size. A window that the toolkit sizes anew before a busy window manager
+// has taken it can be shown at its first size (with room for the toolkit's own title bar) and stay so. It is not
+// kept above other programs' windows: the toolkit's own dialogs are whenever a tooltip happens to show.
+class ModalDialogWindow : public juce::DialogWindow
+{
+public:
+    ModalDialogWindow(const juce::String& title, juce::Colour background, bool escapeKeyCloses)
+        : juce::DialogWindow(title, background, escapeKeyCloses, false)
+    {
+    }
+
+    void closeButtonPressed() override { setVisible(false); }
+};
 } // namespace
 
 int runModalDialog(juce::Component& content, const juce::String& title, juce::Colour background,
@@ -23,21 +37,13 @@ int runModalDialog(juce::Component& content, const juce::String& title, juce::Co
 {
     if (script())
         return script()(content, title);
-    const auto contentSize = content.getBounds().getBottomRight();
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.content.setNonOwned(&content);
-    options.dialogBackgroundColour = background;
-    options.escapeKeyTriggersCloseButton = escapeKeyCloses;
+    auto* window = new ModalDialogWindow(title, background, escapeKeyCloses);
     // The window manager draws the title bar, as on every other window of the program.
-    options.useNativeTitleBar = true;
-    options.resizable = resizable;
-    options.useBottomRightCornerResizer = false;
-    auto* window = options.create();
-    // The window took the body's size with the toolkit's own title bar and kept it when it switched to the
-    // native one; fitted again, the body keeps its own size.
-    window->setContentComponentSize(contentSize.x, contentSize.y);
+    window->setUsingNativeTitleBar(true);
+    window->setResizable(resizable, false);
+    window->setContentNonOwned(&content, true);
     window->centreWithSize(window->getWidth(), window->getHeight());
+    window->addToDesktop();
     markAsDialogWindow(*window);
     DialogKeyboard keyboard(*window, content);
     window->enterModalState(true, nullptr, true);
