@@ -260,8 +260,8 @@ protected:
         return found;
     }
 
-    // Clicks a dialog's button until the dialog has gone. The point is taken from the top: the body lies at the
-    // window's top left, and a window manager has been seen to show the window taller than its body. A click
+    // Clicks a dialog's button until the dialog has gone. The point is taken from the window's top left, where
+    // the body lies, so a window manager's rounding of the window's size does not move it. A click
     // that the program has handled (it answers a drag over the main window only after the click) while the
     // dialog stays, even a while later, is given again; each repetition is reported with the state of the
     // desktop and a picture of the screen.
