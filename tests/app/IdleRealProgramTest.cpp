@@ -26,13 +26,20 @@ TEST(IdleRealProgram, WithTheInstrumentConnectedItSleepsUntilTheNextEvent)
     ASSERT_TRUE(testsupport::RealProgram::waitUntil(
         [&] { return instrument.getCount(simulator::MessageKind::searchRequest) > 0; }));
     program.moveMouse(window, {400, 300});
+    ASSERT_TRUE(program.waitUntilHandled(window));
 
     const juce::File mainThread("/proc/" + juce::String(program.getPid()));
     const auto sleeping = [&] { return testsupport::sleepsInPollWithoutDeadline(mainThread); };
     EXPECT_TRUE(testsupport::RealProgram::waitUntil(sleeping)) << "the main window alone";
-    // Once the pointer rests, no timer runs: the toolkit's timer thread waits for one to start.
-    const auto timerThread = testsupport::findThread(program.getPid(), "JUCE Timer");
-    ASSERT_TRUE(timerThread.exists());
+    // Once the pointer rests, no timer runs: the toolkit's timer thread waits for one to start. The thread
+    // names itself once it first runs, which a busy machine may put off.
+    juce::File timerThread;
+    ASSERT_TRUE(testsupport::RealProgram::waitUntil(
+        [&]
+        {
+            timerThread = testsupport::findThread(program.getPid(), "JUCE Timer");
+            return timerThread.exists();
+        }));
     const auto noTimerRuns = [&] { return testsupport::sleepsInFutexWithoutDeadline(timerThread) && sleeping(); };
     EXPECT_TRUE(testsupport::RealProgram::waitUntil(noTimerRuns)) << "the main window alone: timers";
 
