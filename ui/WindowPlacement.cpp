@@ -9,6 +9,10 @@ constexpr int minimumGrabWidth = 100;
 // The frame of a new window is looked for this often, this many times; later moves are still watched.
 constexpr int checkIntervalMs = 50;
 constexpr int timedChecks = 100;
+// After a move the window is watched this many checks more, and moved at most this often: a window manager
+// that keeps its own place for the window is not fought.
+constexpr int checksAfterMove = 20;
+constexpr int moveAttempts = 4;
 
 juce::int64 areaOf(juce::Rectangle<int> r)
 {
@@ -86,8 +90,9 @@ void WindowPositionKeeper::keep(juce::Component& newWindow, juce::Rectangle<int>
     wanted = bounds;
     newWindow.addComponentListener(this);
     checksLeft = timedChecks;
+    movesLeft = moveAttempts;
     startTimer(checkIntervalMs);
-    check(false);
+    check();
 }
 
 void WindowPositionKeeper::stop()
@@ -98,16 +103,24 @@ void WindowPositionKeeper::stop()
     window = nullptr;
 }
 
+void WindowPositionKeeper::componentMovedOrResized(juce::Component&, bool, bool)
+{
+    // The toolkit reports its own move at once, before the window manager has done it; once moved, the
+    // window manager's answers to earlier requests still come, so the timer looks again, not each answer.
+    if (!moving && movesLeft == moveAttempts)
+        check();
+}
+
 void WindowPositionKeeper::timerCallback()
 {
     // The frame's size may arrive after the move that the frame caused.
     --checksLeft;
-    check(false);
+    check();
     if (window != nullptr && checksLeft <= 0)
         stopTimer();
 }
 
-void WindowPositionKeeper::check(bool moved)
+void WindowPositionKeeper::check()
 {
     auto* peer = window != nullptr ? window->getPeer() : nullptr;
     if (peer == nullptr)
@@ -125,12 +138,23 @@ void WindowPositionKeeper::check(bool moved)
     const auto target = bringOntoScreens(wanted, getScreenAreas(), *frame);
     if (placed->getBounds() != target)
     {
-        stop();
-        placed->setBounds(target);
+        if (--movesLeft < 0)
+        {
+            stop();
+            return;
+        }
+        {
+            const juce::ScopedValueSetter<bool> ownMove(moving, true);
+            placed->setBounds(target);
+        }
+        // Until the window manager has answered, the bounds are the ones asked for: the window is looked at
+        // again once its answer may have come.
+        checksLeft = juce::jmax(checksLeft, checksAfterMove);
+        if (!isTimerRunning())
+            startTimer(checkIntervalMs);
     }
-    // A move reports where the window manager put the window; between moves the bounds may be older
-    // than the frame, so the window is watched a little longer.
-    else if (moved || checksLeft <= 0)
+    // Where it belongs once the watch is over; a frame still unknown then is waited for on the next move.
+    else if (checksLeft <= 0)
     {
         stop();
     }

@@ -22,7 +22,8 @@ juce::Rectangle<int> bringOntoScreens(juce::Rectangle<int> bounds, const juce::A
 // A window manager puts a new window's frame where the window asked to go, which shifts the client area
 // by the frame's size: a window stored and reopened would creep each time. Once the frame of a shown
 // window is known, this moves the client area back to where it was asked to be, brought onto the screens
-// with the real frame. Without a window manager the frame never shows and nothing moves.
+// with the real frame, and watches a while longer: a busy window manager can still place the window after
+// the move, which is then made again. Without a window manager the frame never shows and nothing moves.
 class WindowPositionKeeper : private juce::ComponentListener, private juce::Timer
 {
 public:
@@ -38,14 +39,16 @@ public:
     std::function<void(juce::BorderSize<int>)> onFrameKnown;
 
 private:
-    void componentMovedOrResized(juce::Component&, bool, bool) override { check(true); }
+    void componentMovedOrResized(juce::Component&, bool, bool) override;
     void componentBeingDeleted(juce::Component&) override { stop(); }
     void timerCallback() override;
-    void check(bool moved);
+    void check();
 
     juce::Component::SafePointer<juce::Component> window;
     juce::Rectangle<int> wanted;
     int checksLeft = 0;
+    int movesLeft = 0;
+    bool moving = false;
 
     JUCE_DECLARE_NON_COPYABLE(WindowPositionKeeper)
 };

@@ -184,8 +184,10 @@ TEST_P(WindowPlacementRealProgram, StoredPositionsOutOfReachAreBroughtOntoTheScr
         ASSERT_NE(main, 0u) << program.getOutput();
         const auto presets = program.waitForTitle("Presets");
         ASSERT_NE(presets, 0u) << program.getOutput();
-        EXPECT_TRUE(waitUntilReachable(program, main)) << program.getFrameBounds(main).toString();
-        EXPECT_TRUE(waitUntilReachable(program, presets)) << program.getFrameBounds(presets).toString();
+        EXPECT_TRUE(waitUntilReachable(program, main))
+            << program.getFrameBounds(main).toString() << program.getOutput();
+        EXPECT_TRUE(waitUntilReachable(program, presets))
+            << program.getFrameBounds(presets).toString() << program.getOutput();
         // The size stays as stored.
         EXPECT_EQ(program.getWindowBounds(main).getWidth(), 940);
         EXPECT_EQ(program.getWindowBounds(main).getHeight(), 700);
