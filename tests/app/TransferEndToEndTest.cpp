@@ -22,13 +22,15 @@ simulator::Bytes renamed(simulator::Bytes binary, const char* name)
 }
 
 // The communication dialog's button shows "OK" once the transfer has been refused, "Cancel" while it runs:
-// the narrower text tells them apart.
+// the narrower text tells them apart. Only the light grey text counts, inside the blue focus ring that the
+// OK button wears once it has the keyboard.
 bool showsOkButton(const juce::Image& dialog)
 {
     int left = dialog.getWidth(), right = -1;
-    for (int y = 104; y < 128 && y < dialog.getHeight(); ++y)
-        for (int x = 352; x < 440 && x < dialog.getWidth(); ++x)
-            if (dialog.getPixelAt(x, y).getBrightness() > 0.6f)
+    for (int y = 108; y < 124 && y < dialog.getHeight(); ++y)
+        for (int x = 356; x < 436 && x < dialog.getWidth(); ++x)
+            if (const auto pixel = dialog.getPixelAt(x, y);
+                pixel.getBrightness() > 0.6f && pixel.getSaturation() < 0.3f)
             {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -72,30 +74,38 @@ TEST_F(TransfersEndToEnd, ReceiveTheLibraryAndWriteItBack)
     const auto untitled = program.getTitle(window);
 
     // Ctrl+L: the whole library arrives and is marked as an edit. Before the search at start has found the
-    // instrument, the transfer starts another search and asks the user to try again.
+    // instrument, the transfer starts another search and asks the user to try again; a busy machine may
+    // refuse several tries, so only a hang ends the tries.
     using simulator::MessageKind;
-    for (int attempt = 0; attempt < 5 && instrument.getCount(MessageKind::programRequest) == 0; ++attempt)
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
+    while (instrument.getCount(MessageKind::programRequest) == 0)
     {
+        ASSERT_LT(juce::Time::getMillisecondCounter(), giveUpAt)
+            << "every try refused; searches " << instrument.getCount(MessageKind::searchRequest);
         program.pressKeyIn(window, "ctrl+l");
         unsigned long refused = 0;
-        ASSERT_TRUE(program.waitUntil([&] {
-            for (const auto& [dialog, title] : program.getWindows())
-                if (title == "Receive Library" && showsOkButton(program.screenshot(dialog)))
-                    refused = dialog;
-            return instrument.getCount(MessageKind::programRequest) > 0 || refused != 0;
-        }));
+        ASSERT_TRUE(program.waitUntil(
+            [&]
+            {
+                for (const auto& [dialog, title] : program.getWindows())
+                    if (title == "Receive Library" && showsOkButton(program.screenshot(dialog)))
+                        refused = dialog;
+                return instrument.getCount(MessageKind::programRequest) > 0 || refused != 0;
+            }))
+            << program.describeDesktop() << program.getOutput() << " identity "
+            << instrument.getCount(MessageKind::identityRequest) << " searches "
+            << instrument.getCount(MessageKind::searchRequest);
         if (refused == 0)
             break;
         program.clickIn(refused, {352 + 44, 104 + 12}); // OK
         ASSERT_TRUE(program.waitForMainWindowAlone());
     }
     ASSERT_TRUE(program.waitUntil([&] { return instrument.getCount(MessageKind::octaveRequest) == 6; }))
-        << program.getOutput() << " programs " << instrument.getCount(MessageKind::programRequest)
-        << " searches " << instrument.getCount(MessageKind::searchRequest);
+        << program.getOutput() << " programs " << instrument.getCount(MessageKind::programRequest) << " searches "
+        << instrument.getCount(MessageKind::searchRequest);
 
     EXPECT_EQ(instrument.getCount(MessageKind::programRequest), 500);
-    ASSERT_TRUE(program.waitUntil([&] { return program.getTitle(window) != untitled; }))
-        << program.getTitle(window);
+    ASSERT_TRUE(program.waitUntil([&] { return program.getTitle(window) != untitled; })) << program.getTitle(window);
 
     // What the instrument holds changes behind the program's back; Ctrl+T writes the received library
     // back over it, once the warning is confirmed.
