@@ -105,9 +105,9 @@ void WindowPositionKeeper::stop()
 
 void WindowPositionKeeper::componentMovedOrResized(juce::Component&, bool, bool)
 {
-    // The toolkit reports its own move at once, before the window manager has done it; once moved, the
-    // window manager's answers to earlier requests still come, so the timer looks again, not each answer.
-    if (!moving && movesLeft == moveAttempts)
+    // Only until the first move: the toolkit reports that move at once, before the window manager has made
+    // it, and the window manager's answers to earlier requests still come, so the timer looks again instead.
+    if (movesLeft == moveAttempts)
         check();
 }
 
@@ -143,10 +143,7 @@ void WindowPositionKeeper::check()
             stop();
             return;
         }
-        {
-            const juce::ScopedValueSetter<bool> ownMove(moving, true);
-            placed->setBounds(target);
-        }
+        placed->setBounds(target);
         // Until the window manager has answered, the bounds are the ones asked for: the window is looked at
         // again once its answer may have come.
         checksLeft = juce::jmax(checksLeft, checksAfterMove);

@@ -48,7 +48,6 @@ private:
     juce::Rectangle<int> wanted;
     int checksLeft = 0;
     int movesLeft = 0;
-    bool moving = false;
 
     JUCE_DECLARE_NON_COPYABLE(WindowPositionKeeper)
 };
