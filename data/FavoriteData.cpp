@@ -101,7 +101,10 @@ bool FavoriteData::loadFromXml(const juce::XmlElement& root)
                 continue;
             if (slot >= numSlots)
                 break;
-            entries[(size_t) bank][(size_t) slot++] = parseEntry(dataElement->getAllSubText());
+            // A number that names no program reads as an empty slot: the favourites page shows such a slot
+            // empty, and a write must send the instrument what the page shows, not the file's number.
+            const int value = parseEntry(dataElement->getAllSubText());
+            entries[(size_t) bank][(size_t) slot++] = value >= 0 && value <= emptyEntry ? value : emptyEntry;
         }
         ++bank;
     }

@@ -11,7 +11,8 @@
 
 namespace x47390_data
 {
-// The live set: 4 banks of 8 program numbers; 500 marks an empty slot. Values are not checked.
+// The live set: 4 banks of 8 program numbers; 500 marks an empty slot. Values set directly are not checked;
+// a document's number outside 0 to 500 loads as empty.
 class FavoriteData : public data::Data, private data::SerializableData
 {
 public:
@@ -30,7 +31,8 @@ public:
     void appendDocument(std::string& out) const;
     juce::String createDocumentText() const;
 
-    // Fills the entries the document names, in document order; extra banks and slots are ignored.
+    // Fills the entries the document names, in document order; extra banks and slots are ignored, and a
+    // number outside 0 to 500 becomes an empty slot.
     bool loadFromXml(const juce::XmlElement& root);
 
     data::SerializedData serialize() const override;

@@ -1,12 +1,16 @@
 #include "app/ApplicationCommandIds.h"
 #include "app/ApplicationMenuManager.h"
 #include "app/EditCommands.h"
+#include "app/DocumentOperations.h"
 #include "app/MidiTransferCommands.h"
 #include "data/ProgramEditActions.h"
 #include "data/UserUnitEditActions.h"
+#include "files/LibraryFileWriter.h"
+#include "files/MemoryBasedZipUncompressor.h"
 #include "platform/midi/BridgeMidiBackend.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
 #include "tests/app/TransferCommandTestSupport.h"
+#include "tests/files/LibraryFileTestSupport.h"
 
 using namespace transfercommandtest;
 using simulator::Fault;
@@ -291,6 +295,52 @@ TEST_F(MidiTransferCommands, WritesSendTheLibrarysContent)
     EXPECT_EQ(answerer.failuresAcknowledged, 0);
     EXPECT_TRUE(dialogTitles.isEmpty());
     EXPECT_FALSE(undoManager().canUndo());
+}
+
+// A live-set number in a library file that names no program opens as an empty slot, and Write Library
+// sends the instrument the empty slot the favourites page shows, not the file's number.
+TEST_F(MidiTransferCommands, ALiveSetNumberNamingNoProgramOpensAndIsWrittenAsAnEmptySlot)
+{
+    struct Case
+    {
+        const char* text;
+        int entry;
+    };
+    const Case cases[] = {
+        {"65535", 500}, {"-1", 500},  {"501", 500}, {"2147483648", 500}, {"-2147483649", 500}, {"1000", 500},
+        {"abc", 0},     {"1e3", 1},   {"499", 499}, {"0", 0},            {"500", 500},         {" 42 ", 42},
+    };
+    // Eight numbers to a bank, in slot order.
+    juce::String banks;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        banks += juce::String(i % 8 == 0 ? "<Bank>" : "") + "<Data>" + cases[i].text + "</Data>"
+                 + (i % 8 == 7 || i + 1 == std::size(cases) ? "</Bank>" : "");
+
+    // A library of ours whose live-set member says otherwise.
+    const auto saved = config.file("saved.snvrlib");
+    ASSERT_EQ(x47390_file::LibraryFileWriter(&library()).write(saved), 0);
+    MemoryBasedZipUncompressor archive(saved);
+    ASSERT_TRUE(archive.uncompressAllEntries().wasOk());
+    ziptest::Members members;
+    for (const auto& [name, bytes] : archive.uncompressedData)
+        members.emplace_back(name, bytes);
+    for (auto& [name, bytes] : members)
+        if (name == "LivesetData.lvs_data")
+            bytes = ziptest::bytesOf("<sonavire_Liveset>" + banks + "</sonavire_Liveset>");
+    const auto edited = ziptest::writeZip(config.file("edited.snvrlib"), members);
+
+    ASSERT_EQ(openLibraryFile(edited), 0);
+    preferences().setBoolValue("WarnBeforeWriting", false);
+    CommunicationDialogAnswerer answerer;
+    EXPECT_TRUE(performMidiCommand(cmdWriteLibrary));
+    EXPECT_EQ(answerer.failuresAcknowledged, 0);
+    for (size_t slot = 0; slot < std::size(cases); ++slot)
+    {
+        const auto& c = cases[slot];
+        const int bank = (int) slot / 8, position = (int) slot % 8;
+        EXPECT_EQ(library().getFavoriteData().entries[(size_t) bank][(size_t) position], c.entry) << c.text;
+        EXPECT_EQ(instrument.getLiveSetEntry(bank, position), c.entry) << c.text;
+    }
 }
 
 // After Write User Data the slots hold what the instrument holds: a second write changes nothing more,

@@ -88,45 +88,57 @@ TEST(FavoriteData, RefusedOrEmptyDocumentsChangeNothing)
             EXPECT_EQ(value, 500);
 }
 
+// The text of a slot as a number, and the slot it loads as: a number that names no program (0 to 499) and is
+// not the empty mark (500) loads as an empty slot.
 TEST(FavoriteData, EntryTexts)
 {
     struct Case
     {
         const char* text;
         int value;
+        int loaded;
     };
+    constexpr int empty = FavoriteData::emptyEntry;
     const Case cases[] = {
-        {" 42abc", 42},
-        {"", 0},
-        {"-5", -5},
-        {"+17", 17},
-        {"\t\n 8 9", 8},
-        {"x12", 0},
-        {"-", 0},
-        {"2147483647", std::numeric_limits<int>::max()},
-        {"2147483648", std::numeric_limits<int>::max()},
-        {"99999999999999999999999", std::numeric_limits<int>::max()},
-        {"-2147483648", std::numeric_limits<int>::min()},
-        {"-99999999999999999999999", std::numeric_limits<int>::min()},
+        {" 42abc", 42, 42},
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"1e3", 1, 1},
+        {"-5", -5, empty},
+        {"-1", -1, empty},
+        {"+17", 17, 17},
+        {"\t\n 8 9", 8, 8},
+        {"x12", 0, 0},
+        {"-", 0, 0},
+        {"499", 499, 499},
+        {"500", 500, 500},
+        {"501", 501, empty},
+        {"65535", 65535, empty},
+        {"2147483647", std::numeric_limits<int>::max(), empty},
+        {"2147483648", std::numeric_limits<int>::max(), empty},
+        {"99999999999999999999999", std::numeric_limits<int>::max(), empty},
+        {"-2147483648", std::numeric_limits<int>::min(), empty},
+        {"-99999999999999999999999", std::numeric_limits<int>::min(), empty},
     };
     for (auto& c : cases)
     {
         EXPECT_EQ(FavoriteData::parseEntry(c.text), c.value) << '"' << c.text << '"';
 
         FavoriteData favorites;
+        favorites.entries[0][0] = 7;
         ASSERT_TRUE(favorites.loadFromXml(
             *parse(std::string("<sonavire_Liveset><Bank><Data>") + c.text + "</Data></Bank></sonavire_Liveset>")));
-        EXPECT_EQ(favorites.entries[0][0], c.value) << '"' << c.text << '"';
+        EXPECT_EQ(favorites.entries[0][0], c.loaded) << '"' << c.text << '"';
     }
 }
 
 TEST(FavoriteData, WrittenDocumentReadsBack)
 {
     FavoriteData source;
-    int n = -3;
+    int n = 0;
     for (auto& bank : source.entries)
         for (auto& value : bank)
-            value = n++ * 17;
+            value = n++ * 16;
     FavoriteData target;
     ASSERT_TRUE(target.loadFromXml(*parse(source.createDocumentText().toStdString())));
     EXPECT_EQ(target.entries, source.entries);
