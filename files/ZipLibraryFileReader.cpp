@@ -6,6 +6,7 @@
 #include "files/PlainXml.h"
 #include "files/ZipLibraryFileWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -100,17 +101,30 @@ bool readInformation(const Bytes& bytes, x47390_data::ProgramData& program, Plai
 template <class Record>
 using ReadInformation = std::unordered_map<const Bytes*, const Record*>;
 
+// Note bytes go to the instrument as they are, each one a 7-bit data byte of a message: a byte of 0x80 or
+// above would reach it masked, as another pitch than the file holds.
+bool holdsOnlyDataBytes(const Bytes& binary, size_t size)
+{
+    return std::all_of(binary.data, binary.data + size, [](juce::uint8 byte) { return byte < 0x80; });
+}
+
+enum class BinaryBytes
+{
+    any,
+    dataBytesOnly
+};
+
 // Checks the binary and information members of one program or tuning and reads them into the record,
-// all but its hash.
+// all but its hash. A binary that is short, or that holds a byte its kind cannot carry, is damaged.
 template <class Record, size_t size>
 int checkPair(const Bytes* binary, const Bytes* information, Record& record, std::array<juce::uint8, size>& target,
-              int missing, int shortBinary, int badInformation, PlainXmlDocument& document,
+              BinaryBytes allowed, int missing, int damagedBinary, int badInformation, PlainXmlDocument& document,
               ReadInformation<Record>& alreadyRead)
 {
     if (binary == nullptr || information == nullptr)
         return missing;
-    if (binary->size < size)
-        return shortBinary;
+    if (binary->size < size || (allowed == BinaryBytes::dataBytesOnly && !holdsOnlyDataBytes(*binary, size)))
+        return damagedBinary;
     std::memcpy(target.data(), binary->data, size);
     if (const auto found = alreadyRead.find(information); found != alreadyRead.end())
     {
@@ -275,7 +289,7 @@ int ZipLibraryFileReader::checkEntries()
     ReadInformation<x47390_data::ProgramData> programInformation;
     for (auto& entry : programEntries)
         if (const int code = checkPair(member(entry.binaryName), member(entry.informationName), entry.program,
-                                       entry.program.binary, ReadError::programDataMissing,
+                                       entry.program.binary, BinaryBytes::any, ReadError::programDataMissing,
                                        ReadError::failedToReadProgramBinary, ReadError::failedToReadProgramInformation,
                                        document, programInformation))
             return code;
@@ -291,8 +305,9 @@ int ZipLibraryFileReader::checkEntries()
     {
         if (const int code =
                 checkPair(member(entry.binaryName), member(entry.informationName), entry.scale, entry.scale.notes,
-                          ReadError::tuneScaleDataMissing, ReadError::failedToReadTuneScaleBinary,
-                          ReadError::failedToReadTuneScaleInformation, document, scaleInformation))
+                          BinaryBytes::dataBytesOnly, ReadError::tuneScaleDataMissing,
+                          ReadError::failedToReadTuneScaleBinary, ReadError::failedToReadTuneScaleInformation, document,
+                          scaleInformation))
             return code;
         entry.scale.updateHash();
     }
@@ -301,7 +316,7 @@ int ZipLibraryFileReader::checkEntries()
     for (auto& entry : tuneOctEntries)
     {
         if (const int code = checkPair(member(entry.binaryName), member(entry.informationName), entry.octave,
-                                       entry.octave.notes, ReadError::tuneOctDataMissing,
+                                       entry.octave.notes, BinaryBytes::dataBytesOnly, ReadError::tuneOctDataMissing,
                                        ReadError::failedToReadTuneOctBinary, ReadError::failedToReadTuneOctInformation,
                                        document, octaveInformation))
             return code;

@@ -336,6 +336,13 @@ TEST(LibraryFile, ReadErrorCodes)
     const juce::String all = juce::String(livesetEntry) + presetEntry + programEntry + scaleEntry + octaveEntry;
     const auto full = wellFormedMembers(indexText("sonavire", all));
     const auto notXml = bytesOf("this is <not xml");
+    // Note bytes are 7-bit data bytes; this one is not.
+    const auto withByte = [](juce::MemoryBlock block, size_t at, juce::uint8 value)
+    {
+        block.ensureSize(at + 1, true);
+        block[at] = (char) value;
+        return block;
+    };
     // The full archive whose index names one kind of entry that many times.
     const auto indexNaming = [&full](const char* entry, int times, const char* product = "sonavire")
     { return with(full, "FileInformation.xml", bytesOf(indexText(product, juce::String::repeatedString(entry, times)))); };
@@ -376,9 +383,14 @@ TEST(LibraryFile, ReadErrorCodes)
         {"program information refused", with(full, "P.info", bytesOf(information("sonavire_Liveset"))), 27},
         {"scale binary missing", without(full, "S.bin"), 19},
         {"scale binary short", with(full, "S.bin", filledBytes(383, 1)), 25},
+        {"scale note byte of 0x80", with(full, "S.bin", withByte(filledBytes(384, 2), 383, 0x80)), 25},
+        {"scale note byte of 0xCE", with(full, "S.bin", withByte(filledBytes(384, 2), 100, 0xCE)), 25},
+        {"a byte of 0xFF past the scale's notes is not read",
+         with(full, "S.bin", withByte(filledBytes(384, 2), 384, 0xFF)), 0},
         {"scale information refused", with(full, "S.info", bytesOf(information("sonavire_TuneOctInformation"))), 28},
         {"octave information missing", without(full, "O.info"), 20},
         {"octave binary short", with(full, "O.bin", filledBytes(35, 1)), 26},
+        {"octave note byte of 0xFF", with(full, "O.bin", withByte(filledBytes(36, 3), 0, 0xFF)), 26},
         {"octave information not XML", with(full, "O.info", notXml), 29},
         {"index nested too deeply",
          with(full, "FileInformation.xml", bytesOf(juce::String::repeatedString("<a>", 200000))), 15},
