@@ -1,5 +1,7 @@
 #include "files/WorkerThreads.h"
 
+#include "platform/system/UsableCores.h"
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -21,7 +23,7 @@ void runMarked(const std::function<void(int)>& task, int worker)
 
 int countFor(size_t work, size_t workEach, int maximum)
 {
-    const auto cores = std::max(1, (int) std::thread::hardware_concurrency());
+    const auto cores = platform::usableCoreCount();
     const auto worth = std::max<size_t>(1, work / std::max<size_t>(1, workEach));
     return (int) std::min<size_t>(worth, (size_t) std::max(1, std::min(maximum, cores)));
 }

@@ -9,7 +9,7 @@
 namespace workerThreads
 {
 // How many threads are worth it for this much work, when each should have at least workEach of it: at
-// least one, at most maximum and the cores the machine has.
+// least one, at most maximum and the cores this process may use.
 int countFor(size_t work, size_t workEach, int maximum = 4);
 
 // Runs the task on count threads at once, the calling thread among them, and returns when every one has

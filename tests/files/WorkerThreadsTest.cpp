@@ -1,4 +1,5 @@
 #include "files/WorkerThreads.h"
+#include "platform/system/UsableCores.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 #include <set>
 #include <thread>
 
+#include <sched.h>
+
 TEST(WorkerThreads, CountGrowsWithTheWorkUpToTheLimitAndTheCores)
 {
-    const int cores = std::max(1, (int) std::thread::hardware_concurrency());
+    const int cores = platform::usableCoreCount();
     struct Case
     {
         size_t work, each;
@@ -18,6 +21,24 @@ TEST(WorkerThreads, CountGrowsWithTheWorkUpToTheLimitAndTheCores)
     for (const auto& c : {Case{0, 100, 4, 1}, Case{99, 100, 4, 1}, Case{200, 100, 4, std::min(2, cores)},
                           Case{100000, 100, 4, std::min(4, cores)}, Case{100000, 100, 1, 1}, Case{5, 0, 3, std::min(3, cores)}})
         EXPECT_EQ(workerThreads::countFor(c.work, c.each, c.maximum), c.expected) << c.work << " / " << c.each;
+}
+
+// Under "taskset -c N" the process may use one core, whatever the machine has: one thread does the work.
+TEST(WorkerThreads, CountStaysWithinTheCoresTheProcessMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_LE(workerThreads::countFor(100000, 100, 64), CPU_COUNT(&all));
+
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    EXPECT_EQ(workerThreads::countFor(100000, 100, 4), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
 TEST(WorkerThreads, EveryThreadRunsTheTaskOnceUnderItsOwnNumberAndNestedWorkStaysOnItsThread)
@@ -68,3 +89,4 @@ TEST(WorkerThreads, EveryThreadRunsTheTaskOnceUnderItsOwnNumberAndNestedWorkStay
                        });
     EXPECT_EQ(again.size(), 2u);
 }
+
