@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace
@@ -135,7 +136,7 @@ MemoryBasedZipUncompressor::MemoryBasedZipUncompressor(const juce::File& file)
         damaged = true;
         return;
     }
-    readDirectory();
+    readDirectoryOrRefuse();
 }
 
 MemoryBasedZipUncompressor::MemoryBasedZipUncompressor(const juce::MemoryBlock& archiveBytes)
@@ -148,7 +149,21 @@ MemoryBasedZipUncompressor::MemoryBasedZipUncompressor(const juce::MemoryBlock& 
     if (archive.allocate(archiveBytes.getSize()) == nullptr)
         return;
     std::memcpy(archive.data(), archiveBytes.getData(), archiveBytes.getSize());
-    readDirectory();
+    readDirectoryOrRefuse();
+}
+
+void MemoryBasedZipUncompressor::readDirectoryOrRefuse()
+{
+    // Memory that runs out while the directory is listed makes the archive unusable, not the program end.
+    try
+    {
+        readDirectory();
+    }
+    catch (const std::bad_alloc&)
+    {
+        entries = {};
+        damaged = true;
+    }
 }
 
 void MemoryBasedZipUncompressor::readDirectory()

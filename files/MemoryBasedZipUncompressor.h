@@ -73,6 +73,7 @@ public:
     std::map<juce::String, juce::MemoryBlock> uncompressedData;
 
 private:
+    void readDirectoryOrRefuse();
     void readDirectory();
     void dropMembers();
     // The position in members of the member of that name, or of the free slot where it belongs.

@@ -3,6 +3,8 @@
 #include "platform/system/UsableCores.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,10 +15,19 @@ namespace
 {
 thread_local bool insideTask = false;
 
-void runMarked(const std::function<void(int)>& task, int worker)
+// Runs the task as a worker and keeps what it throws for the calling thread: an exception that left a
+// thread's function would end the program.
+void runKeepingException(const std::function<void(int)>& task, int worker, std::exception_ptr& thrown) noexcept
 {
     insideTask = true;
-    task(worker);
+    try
+    {
+        task(worker);
+    }
+    catch (...)
+    {
+        thrown = std::current_exception();
+    }
     insideTask = false;
 }
 } // namespace
@@ -35,21 +46,30 @@ void run(int count, const std::function<void(int worker)>& task)
         task(0);
         return;
     }
+    std::vector<std::exception_ptr> thrown((size_t) count);
     std::vector<std::thread> helpers;
     helpers.reserve((size_t) count - 1);
     while ((int) helpers.size() + 1 < count)
     {
+        const int worker = (int) helpers.size() + 1;
         try
         {
-            helpers.emplace_back(runMarked, std::cref(task), (int) helpers.size() + 1);
+            helpers.emplace_back(runKeepingException, std::cref(task), worker, std::ref(thrown[(size_t) worker]));
         }
         catch (const std::system_error&)
         {
             break; // the work is shared by fewer threads
         }
+        catch (const std::bad_alloc&)
+        {
+            break;
+        }
     }
-    runMarked(task, 0);
+    runKeepingException(task, 0, thrown[0]);
     for (auto& helper : helpers)
         helper.join();
+    for (const auto& exception : thrown)
+        if (exception)
+            std::rethrow_exception(exception);
 }
 } // namespace workerThreads

@@ -17,5 +17,7 @@ int countFor(size_t work, size_t workEach, int maximum = 4);
 // needs can be made beforehand on the calling thread (a new thread's first allocation sets up a heap
 // of its own). Fewer threads run when the system gives no more. Inside a task, the task of a nested
 // call runs on its calling thread alone, as number 0, so that nested work does not multiply the threads.
+// What a task throws comes back to the caller: once every thread has returned, run rethrows it (the
+// calling thread's own first, then the lowest number's).
 void run(int count, const std::function<void(int worker)>& task);
 } // namespace workerThreads

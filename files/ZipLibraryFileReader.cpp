@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -163,6 +164,18 @@ const MemoryBasedZipUncompressor::MemberBytes* ZipLibraryFileReader::member(cons
 }
 
 int ZipLibraryFileReader::parse()
+{
+    try
+    {
+        return parseArchive();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ReadError::failedToUncompressZipFile;
+    }
+}
+
+int ZipLibraryFileReader::parseArchive()
 {
     // A file that is there but cannot be read is no damaged file.
     if (archive.wasRefused())

@@ -68,7 +68,8 @@ public:
     explicit ZipLibraryFileReader(const juce::MemoryBlock& archiveBytes);
     virtual ~ZipLibraryFileReader();
 
-    // Returns a read-error index; only after 0 may the entry lists be taken over. Call once.
+    // Returns a read-error index; only after 0 may the entry lists be taken over. Call once. Memory that
+    // runs out while the file is read fails the file (as an archive that cannot be extracted).
     int parse();
 
     std::vector<FavoriteFileInformation> livesetEntries;
@@ -78,6 +79,7 @@ public:
     std::vector<TuneOctFileInformation> tuneOctEntries;
 
 private:
+    int parseArchive();
     // Checks the index and gathers the entries it names, from either kind of tree.
     template <class Node>
     int readIndex(const Node& index);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include <sched.h>
@@ -90,3 +91,39 @@ TEST(WorkerThreads, EveryThreadRunsTheTaskOnceUnderItsOwnNumberAndNestedWorkStay
     EXPECT_EQ(again.size(), 2u);
 }
 
+// What a task throws, on any thread, comes back to the caller once every thread has ended, and the threads
+// may share work again afterwards.
+TEST(WorkerThreads, AnExceptionOfAnyThreadComesBackToTheCaller)
+{
+    for (const int thrower : {0, 1, 2})
+    {
+        SCOPED_TRACE(thrower);
+        std::atomic<int> ended{0};
+        try
+        {
+            workerThreads::run(3,
+                               [&](int worker)
+                               {
+                                   if (worker == thrower)
+                                       throw std::runtime_error("from " + std::to_string(worker));
+                                   ++ended;
+                               });
+            ADD_FAILURE() << "nothing was thrown";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_EQ(std::string(e.what()), "from " + std::to_string(thrower));
+        }
+        EXPECT_EQ(ended, 2);
+
+        std::mutex lock;
+        std::set<std::thread::id> again;
+        workerThreads::run(2,
+                           [&](int)
+                           {
+                               const std::scoped_lock guard(lock);
+                               again.insert(std::this_thread::get_id());
+                           });
+        EXPECT_EQ(again.size(), 2u);
+    }
+}

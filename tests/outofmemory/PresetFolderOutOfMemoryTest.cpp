@@ -1,0 +1,67 @@
+// Memory that runs out while the preset folder is read, on the threads that read its files at once.
+#include "app/PreferencesData.h"
+#include "data/PresetData.h"
+#include "files/FileReader.h"
+#include "files/MemoryBasedZipUncompressor.h"
+#include "files/PresetFileManager.h"
+#include "files/PresetFileWriter.h"
+#include "files/ReusedStorage.h"
+#include "files/ZipLibraryFileReader.h"
+#include "tests/outofmemory/FailingAllocations.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using x47390_file::PresetFileManager;
+using x47390_file::ZipLibraryFileReader;
+
+TEST(PresetFolderOutOfMemory, AFileWhoseReadingRunsOutOfMemoryFailsAndTheNextReloadReadsIt)
+{
+    testsupport::TemporaryFolder config, sources;
+    setenv("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
+    constexpr int libraries = 6;
+    for (int i = 0; i < libraries; ++i)
+    {
+        x47390_data::PresetData preset;
+        preset.information.dataID = "Lib" + juce::String(i);
+        const auto file = sources.file("lib" + juce::String(i) + ".snvrpreset");
+        ASSERT_EQ(x47390_file::PresetFileWriter(&preset).write(file), 0);
+        ASSERT_TRUE(PresetFileManager::getInstance()->importPresetFile(file));
+    }
+
+    // A preset file has 1,002 members, and names 500 programs.
+    struct Case
+    {
+        const char* where;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"listing an archive's members", 1002 * sizeof(MemoryBasedZipUncompressor::Entry)},
+        {"gathering the programs the index names", 501 * sizeof(ZipLibraryFileReader::ProgramFileInformation)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        // Each thread's first file takes this memory anew.
+        reusedStorage::spareVector<ZipLibraryFileReader::ProgramFileInformation>() = {};
+        x47390_data::PresetLibrary loaded;
+        failingallocations::failOnceAt(c.size);
+        EXPECT_EQ(PresetFileManager::getInstance()->reloadPresetLibraries(loaded),
+                  file::ReadError::failedToUncompressZipFile);
+        EXPECT_TRUE(failingallocations::hasFailed());
+        failingallocations::failOnceAt(0);
+        // The libraries before the one that failed are there, in their order.
+        EXPECT_LT(loaded.getNumPresetData(), libraries);
+        for (int i = 0; i < loaded.getNumPresetData(); ++i)
+            EXPECT_EQ(loaded.getPresetData(i).information.dataID, "Lib" + juce::String(i));
+
+        EXPECT_EQ(PresetFileManager::getInstance()->reloadPresetLibraries(loaded), file::ReadError::noError);
+        EXPECT_EQ(loaded.getNumPresetData(), libraries);
+    }
+
+    delete PresetFileManager::getInstanceWithoutCreating();
+    delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();
+    unsetenv("XDG_CONFIG_HOME");
+}
