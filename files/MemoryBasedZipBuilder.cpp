@@ -50,7 +50,8 @@ private:
 // Below this much data to deflate a second thread costs more than it saves.
 constexpr size_t deflatedBytesPerThread = 32 * 1024;
 
-// One raw deflate stream (no zlib header or trailer), reset between members.
+// One raw deflate stream (no zlib header or trailer), reset between members. zlib's state points back at
+// the stream, so the stream never moves: a copy or a move would leave the state pointing at the old place.
 class RawDeflater
 {
 public:
@@ -60,6 +61,8 @@ public:
         if (initialised)
             deflateEnd(&stream);
     }
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
 
     // Room enough for the deflated bytes of size bytes at any level.
     static size_t bound(size_t size) { return deflateBound(nullptr, (uLong) size) + 16; }

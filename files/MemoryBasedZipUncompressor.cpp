@@ -83,7 +83,8 @@ juce::String decodeName(const juce::uint8* p, size_t size)
     return juce::String(name.c_str());
 }
 
-// One raw inflate stream, reset between members.
+// One raw inflate stream, reset between members. zlib's state points back at the stream, so the stream
+// never moves: a copy or a move would leave the state pointing at the old place.
 struct RawInflater
 {
     RawInflater() { initialised = inflateInit2(&stream, -15) == Z_OK; }
@@ -92,6 +93,8 @@ struct RawInflater
         if (initialised)
             inflateEnd(&stream);
     }
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
 
     // Inflates exactly expectedSize bytes into out, which has room for one more; more or fewer, or broken
     // data, is a failure.
