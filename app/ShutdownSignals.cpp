@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +13,10 @@ namespace x47390_application
 {
 namespace
 {
-volatile int signalWriteFd = -1;
-struct sigaction previousInterrupt;
-struct sigaction previousTerminate;
+volatile sig_atomic_t signalWriteFd = -1;
+// A closed terminal (SIGHUP) ends the program as a session's end (SIGTERM) and Ctrl+C (SIGINT) do.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(handledSignals)];
 
 void onSignal(int)
 {
@@ -25,14 +27,24 @@ void onSignal(int)
     errno = savedErrno;
 }
 
-void installHandlers(struct sigaction* interrupt, struct sigaction* terminate)
+// Keeps the handlers it replaces in previous, when given. A signal that the program was started to ignore
+// (nohup, a background job) stays ignored.
+void installHandlers(struct sigaction* previous)
 {
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, interrupt);
-    ::sigaction(SIGTERM, &action, terminate);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (size_t i = 0; i < std::size(handledSignals); ++i)
+    {
+        if (previous != nullptr)
+            ::sigaction(handledSignals[i], nullptr, &previous[i]);
+        const bool ignoredAtStart = previousActions[i].sa_handler == SIG_IGN;
+        ::sigaction(handledSignals[i], ignoredAtStart ? &ignore : &action, nullptr);
+    }
 }
 } // namespace
 
@@ -44,7 +56,7 @@ ShutdownSignals::ShutdownSignals()
         return;
     }
     signalWriteFd = pipeFds[1];
-    installHandlers(&previousInterrupt, &previousTerminate);
+    installHandlers(previousActions);
 }
 
 ShutdownSignals::~ShutdownSignals()
@@ -52,8 +64,8 @@ ShutdownSignals::~ShutdownSignals()
     stopDelivering();
     if (pipeFds[0] < 0)
         return;
-    ::sigaction(SIGINT, &previousInterrupt, nullptr);
-    ::sigaction(SIGTERM, &previousTerminate, nullptr);
+    for (size_t i = 0; i < std::size(handledSignals); ++i)
+        ::sigaction(handledSignals[i], &previousActions[i], nullptr);
     signalWriteFd = -1;
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
@@ -65,8 +77,8 @@ void ShutdownSignals::startDelivering(std::function<void()> onSignalReceived)
     if (pipeFds[0] < 0 || delivering)
         return;
     delivering = true;
-    // The toolkit puts a handler of its own on SIGINT when it starts: both signals take this path.
-    installHandlers(nullptr, nullptr);
+    // The toolkit puts a handler of its own on SIGINT when it starts: every signal takes this path.
+    installHandlers(nullptr);
     // The toolkit watches the pipe from its event loop; a byte written before now is read at once.
     juce::LinuxEventLoop::registerFdCallback(pipeFds[0],
                                              [this](int fd)

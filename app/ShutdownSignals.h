@@ -4,8 +4,8 @@
 
 namespace x47390_application
 {
-// Turns SIGINT and SIGTERM into a call on the message thread, so a program stopped from outside (a
-// terminal, a session ending) still shuts down in order and writes its preferences. Made at the start
+// Turns SIGINT, SIGTERM and SIGHUP into a call on the message thread, so a program stopped from outside (a
+// terminal or its closing, a session ending) still shuts down in order and writes its preferences. Made at the start
 // of main, so a signal that comes while the program is still starting is kept, not fatal; it is
 // delivered once the event loop runs. The previous handlers come back when the object goes.
 class ShutdownSignals

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -425,18 +426,31 @@ TEST_F(RealProgramStartup, ProgramsOfSeparateRuntimeFoldersRunSideBySide)
     EXPECT_TRUE(two.isRunning());
 }
 
-TEST_F(RealProgramStartup, SigintStoresTheWindowBounds)
+// Ctrl+C in the terminal and the terminal's closing end the program in order, its edits unsaved as they
+// are: it ends with 0 and stores its window's bounds.
+TEST_F(RealProgramStartup, SigintAndSighupEndInOrderAndStoreTheWindowBounds)
 {
-    writeQuietPreferences(entry("MainWindowPositionX", "120") + entry("MainWindowPositionY", "90")
-                          + entry("MainWindowHeight", "700"));
-    RealProgram program(optionsWith(configHome()));
-    ASSERT_NE(program.waitForMainWindow(), 0u) << program.getOutput();
-    program.sendSignal(SIGINT);
-    ASSERT_EQ(program.waitForExit(), 0) << program.getOutput();
-    const auto stored = entriesOf(program.getPreferencesFile());
-    for (const auto* expected : {"MainWindowPositionX=120", "MainWindowPositionY=90", "MainWindowWidth=940",
-                                 "MainWindowHeight=700", "ProgramListHeight=25"})
-        EXPECT_TRUE(stored.contains(expected)) << expected << " in " << stored.joinIntoString(" ");
+    for (const int signal : {SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        const auto name = signal == SIGINT ? "interrupted" : "hung-up";
+        writeQuietPreferences(entry("MainWindowPositionX", "120") + entry("MainWindowPositionY", "90")
+                                  + entry("MainWindowHeight", "700"),
+                              name);
+        RealProgram program(optionsWith(configHome(name), {programFile().getFullPathName()}));
+        ASSERT_NE(program.waitForWindow([](const juce::String& title)
+                                        { return title == "sonavire Sound Librarian - Untitled (edited)"; }),
+                  0u)
+            << program.getOutput();
+        program.sendSignal(signal);
+        ASSERT_EQ(program.waitForExit(), 0) << program.getOutput();
+        const auto stored = entriesOf(program.getPreferencesFile());
+        for (const auto* expected : {"MainWindowPositionX=120", "MainWindowPositionY=90", "MainWindowWidth=940",
+                                     "MainWindowHeight=700", "ProgramListHeight=25"})
+            EXPECT_TRUE(stored.contains(expected)) << expected << " in " << stored.joinIntoString(" ");
+        EXPECT_EQ(program.getTemporaryFolder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        EXPECT_FALSE(program.getOutput().contains("ERROR")) << program.getOutput();
+    }
 }
 
 TEST_F(RealProgramStartup, ThePresetWindowOpensAtStartWhenItWasOpenAtTheEnd)

@@ -280,6 +280,9 @@ void RealProgram::startProgram(const Options& options)
     if (pid == 0)
     {
         setpgid(0, 0);
+        // As a desktop starts it, whatever this test run was started to ignore.
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+            ::signal(signal, SIG_DFL);
         closeInheritedDescriptors(-1);
         redirectOutput(logPath.c_str());
         for (auto& setting : settings)
