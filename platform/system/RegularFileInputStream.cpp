@@ -11,16 +11,34 @@ namespace platform
 {
 RegularFileInputStream::RegularFileInputStream(const juce::File& file)
 {
-    fd = ::open(fileNameBytes(file).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opening is itself an act on some files (a FIFO's writer goes on, a device starts): only a path that
+    // names a regular file is opened at all.
+    const auto path = fileNameBytes(file);
+    struct stat named
+    {
+    };
+    if (::stat(path.c_str(), &named) != 0)
+    {
+        status = errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::refused;
+        return;
+    }
+    if (!S_ISREG(named.st_mode))
+    {
+        status = Status::refused;
+        return;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
     {
         status = errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::refused;
         return;
     }
-    struct stat info
+    // The name may have been given to another file meanwhile: only the file that was looked at is read.
+    struct stat opened
     {
     };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev
+        || opened.st_ino != named.st_ino)
     {
         ::close(fd);
         fd = -1;
@@ -28,7 +46,7 @@ RegularFileInputStream::RegularFileInputStream(const juce::File& file)
         return;
     }
     status = Status::open;
-    size = (juce::int64) info.st_size;
+    size = (juce::int64) opened.st_size;
 }
 
 RegularFileInputStream::~RegularFileInputStream()

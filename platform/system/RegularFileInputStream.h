@@ -4,9 +4,10 @@
 
 namespace platform
 {
-// Reads a regular file and nothing else. The file is opened without waiting and checked after opening:
-// a FIFO without a writer would block the open for good, a device may never end, and a folder is no file.
-// Names are taken by their bytes (fileNameBytes).
+// Reads a regular file and nothing else. A path that names anything else is not opened at all: opening a
+// FIFO without a writer would block for good (and releases a waiting writer), a device may act when opened
+// and never end, and a folder is no file. The file is opened without waiting and must be the one looked at
+// before. Names are taken by their bytes (fileNameBytes).
 class RegularFileInputStream : public juce::InputStream
 {
 public:
@@ -14,7 +15,8 @@ public:
     {
         open,
         missing, // nothing of that name, or a folder on the way is missing
-        refused  // it exists but cannot be read (permissions), or it is not a regular file
+        refused  // it exists but cannot be read (permissions), it is not a regular file, or it was replaced
+                 // between the look and the opening
     };
 
     explicit RegularFileInputStream(const juce::File& file);
