@@ -87,7 +87,13 @@ void XmlTextWriter::beginChild(std::string_view name)
     }
     out.append(indent, ' ');
     out.append("<").append(name);
-    open_.push_back({name, indent, 0, false});
+    open_.push_back({names.size(), indent, 0, false});
+    names.append(name);
+}
+
+std::string_view XmlTextWriter::nameOf(const Open& element) const
+{
+    return std::string_view(names).substr(element.nameStart);
 }
 
 void XmlTextWriter::open(std::string_view name) { beginChild(name); }
@@ -98,7 +104,7 @@ void XmlTextWriter::attribute(std::string_view name, int value)
     if (element.attributeLineLength > attributeWrapLength)
     {
         out.append(newLine);
-        out.append(element.indent + element.name.size() + 1, ' ');
+        out.append(element.indent + nameOf(element).size() + 1, ' ');
         element.attributeLineLength = 0;
     }
     const auto start = out.size();
@@ -116,6 +122,7 @@ void XmlTextWriter::textElement(std::string_view name, const char* utf8)
     else
         appendEscapedXml(out, utf8, false);
     out.append("</").append(name).append(">");
+    names.resize(open_.back().nameStart);
     open_.pop_back();
 }
 
@@ -131,8 +138,9 @@ void XmlTextWriter::close()
     {
         out.append(newLine);
         out.append(element.indent, ' ');
-        out.append("</").append(element.name).append(">");
+        out.append("</").append(nameOf(element)).append(">");
     }
+    names.resize(element.nameStart);
     if (open_.empty())
         out.append(newLine);
 }

@@ -29,7 +29,7 @@ public:
 private:
     struct Open
     {
-        std::string_view name;
+        size_t nameStart; // in names
         size_t indent;
         size_t attributeLineLength;
         bool hasChildren;
@@ -37,9 +37,12 @@ private:
 
     // A new child of the innermost element begins on its own line.
     void beginChild(std::string_view name);
+    std::string_view nameOf(const Open& element) const;
 
     std::string& out;
     std::vector<Open> open_;
+    // The open elements' names, one after the other: a name given as a view may be gone before its close.
+    std::string names;
 };
 
 // Appends the text as the documents' writer escapes it (in an attribute value, a line feed too).

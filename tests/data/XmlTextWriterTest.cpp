@@ -123,3 +123,31 @@ TEST(XmlTextWriter, GeneralDocumentsMatchTheirTrees)
     for (const auto* pair : back->getChildByName("Contents")->getChildIterator())
         EXPECT_EQ(pair->getChildByName("Information")->getAllSubText(), texts[i++]);
 }
+
+// A name that was made for the call is gone by the time its element closes: the writer keeps its own copy.
+TEST(XmlTextWriter, NamesMadeForTheCallAreKept)
+{
+    const auto made = [](const char* name) { return std::string(name) + "_named_at_some_length"; };
+    juce::XmlElement root(made("Root").c_str());
+    auto* outer = root.createNewChildElement(made("Outer").c_str());
+    outer->setAttribute(made("FirstAttributeWithALongName").c_str(), 1);
+    outer->setAttribute(made("SecondAttributeWithALongName").c_str(), 2);
+    data::addTextChild(*outer, made("Text").c_str(), "x");
+    outer->createNewChildElement(made("Empty").c_str());
+
+    const auto written = direct(
+        [&](std::string& out)
+        {
+            data::XmlTextWriter xml(out);
+            xml.open(made("Root"));
+            xml.open(made("Outer"));
+            xml.attribute(made("FirstAttributeWithALongName"), 1);
+            xml.attribute(made("SecondAttributeWithALongName"), 2);
+            xml.textElement(made("Text"), "x");
+            xml.open(made("Empty"));
+            xml.close();
+            xml.close();
+            xml.close();
+        });
+    EXPECT_EQ(written, treeText(root));
+}
