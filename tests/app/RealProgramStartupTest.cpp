@@ -374,21 +374,25 @@ TEST_F(RealProgramStartup, AutomaticReceiveFollowsTheSearchUnlessALibraryCameOnT
             options.arguments.add(libraryFile().getFullPathName());
         options.bridgeSocket = socket.getFullPathName();
         RealProgram program(options);
-        ASSERT_NE(program.waitForMainWindow(), 0u) << program.getOutput();
+        const auto window = program.waitForMainWindow();
+        ASSERT_NE(window, 0u) << program.getOutput();
 
         // The search finds the instrument; Receive Library then asks it who it is, unless suppressed.
         ASSERT_TRUE(program.waitUntil([&] { return instrument.count(FakeInstrument::searchRequest) > 0; }));
         if (withLibrary)
         {
-            juce::Thread::sleep(1000);
+            // The program refuses to quit until the search has ended, and makes its choice in the same turn
+            // as the search's end: once a close quits it, a receive would have begun, and its dialog would
+            // have refused the close.
+            EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
             EXPECT_EQ(instrument.count(FakeInstrument::identityRequest), 0);
         }
         else
         {
             EXPECT_TRUE(program.waitUntil([&] { return instrument.count(FakeInstrument::identityRequest) > 0; }));
+            program.sendSignal(SIGTERM);
+            EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
         }
-        program.sendSignal(SIGTERM);
-        EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
     }
 }
 
@@ -405,11 +409,19 @@ TEST_F(RealProgramStartup, QuitIsRefusedWhileTheInstrumentSearchRuns)
     ASSERT_TRUE(program.waitUntil([&] { return instrument.count(FakeInstrument::searchRequest) > 0; }));
 
     program.closeWindow(window);
-    juce::Thread::sleep(300);
+    // A quit that the close began would end the program at its next turn, before anything sent to it later:
+    // it takes the library that a second start hands over after the close, and still answers after that.
+    ASSERT_TRUE(program.waitUntilHandled(window));
+    auto secondOptions = optionsWith(configHome(), {libraryFile().getFullPathName()});
+    secondOptions.shareDisplayWith = &program;
+    RealProgram second(secondOptions);
+    EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
+    EXPECT_TRUE(program.waitForWindowTitle(window, "sonavire Sound Librarian - My Sounds.snvrlib"))
+        << program.getTitle(window);
+    EXPECT_TRUE(program.waitUntilHandled(window));
     EXPECT_TRUE(program.isRunning());
 
     // The search gives up after 1.5 seconds; then closing quits.
-    juce::Thread::sleep(1800);
     EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
 }
 
@@ -462,9 +474,18 @@ TEST_F(RealProgramStartup, ThePresetWindowOpensAtStartWhenItWasOpenAtTheEnd)
         writeQuietPreferences(entry("ShowPresetWindow", shown ? "1" : "0"), shown ? "shown" : "hidden");
         RealProgram program(optionsWith(config));
         ASSERT_NE(program.waitForMainWindow(), 0u) << program.getOutput();
-        const auto presets = program.waitForWindow([](const juce::String& title) { return title == "Presets"; },
-                                                   shown ? testsupport::hangMs : 1000);
-        EXPECT_EQ(presets != 0u, shown);
+        // The start shows the preset window before the program handles anything: once the main window has
+        // answered, the preset window is there, or it is not going to come.
+        const auto isPresets = [](const juce::String& title) { return title == "Presets"; };
+        if (shown)
+        {
+            EXPECT_NE(program.waitForWindow(isPresets), 0u);
+        }
+        else
+        {
+            for (const auto& [window, title] : program.getWindows())
+                EXPECT_FALSE(isPresets(title));
+        }
         program.sendSignal(SIGTERM);
         EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
     }

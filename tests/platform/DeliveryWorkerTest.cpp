@@ -4,16 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using platform::midi::DeliveryWorker;
 
 namespace
 {
 constexpr int waitMs = testsupport::hangMs;
+
+// Waits until the condition holds; false when only a hang would keep it from holding.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The calling thread's folder below /proc.
+juce::File ownThread() { return juce::File("/proc/self/task/" + juce::String((int) ::gettid())); }
 
 // The order in which jobs ran, and on which thread.
 struct Journal
@@ -74,7 +94,7 @@ TEST(DeliveryWorker, QueuesBehindARunningJobSoTheOrderIsKept)
 // While a job runs on a caller's thread, the worker keeps its queue: jobs posted meanwhile run after it.
 TEST(DeliveryWorker, HoldsTheQueueWhileAJobRunsOnACallersThread)
 {
-    DeliveryWorker worker("TestWorker");
+    DeliveryWorker worker("HoldingWorker");
     Journal journal;
     std::promise<void> started, release;
     auto releaseFuture = release.get_future().share();
@@ -93,18 +113,30 @@ TEST(DeliveryWorker, HoldsTheQueueWhileAJobRunsOnACallersThread)
     started.get_future().wait();
     worker.post([&] { journal.add("posted "); });
     worker.runNowOrPost([&] { journal.add("second "); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Each post wakes the worker; once it sleeps again after them, it has looked at its queue and left it.
+    juce::File workerThread;
+    ASSERT_TRUE(eventually(
+        [&]
+        {
+            workerThread = testsupport::findThread(::getpid(), "HoldingWorker");
+            return workerThread.exists();
+        }));
+    ASSERT_TRUE(eventually([&] { return testsupport::sleepsInFutexWithoutDeadline(workerThread); }));
     EXPECT_EQ(journal.get(), "");
 
-    // cancel() of the running job's owner waits for it to end.
+    // cancel() of the running job's owner waits for it to end: its thread sleeps in the call, where one that
+    // did not wait would return and end.
     std::atomic<bool> cancelled{false};
+    std::promise<juce::File> cancellerThread;
     std::thread canceller(
         [&]
         {
+            cancellerThread.set_value(ownThread());
             worker.cancel(&journal);
             cancelled = true;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto cancelling = cancellerThread.get_future().get();
+    ASSERT_TRUE(eventually([&] { return cancelled || testsupport::sleepsInFutexWithoutDeadline(cancelling); }));
     EXPECT_FALSE(cancelled);
 
     release.set_value();

@@ -101,6 +101,9 @@ struct RealProgram::X
     Display* display = nullptr;
     Window root = 0;
     int screen = 0;
+    // The drags' own connection. Their source windows stay until the end: the program may still answer a
+    // drag after it is over, and an answer to a window that has gone is an error it reports.
+    Display* drags = nullptr;
 };
 
 juce::File programExecutable() { return juce::File(SONAVIRE_PROGRAM_PATH); }
@@ -392,15 +395,13 @@ unsigned long RealProgram::waitForWindow(const std::function<bool(const juce::St
         return 0;
     };
     // The toolkit may replace a new window by another one right after showing it (native title bar,
-    // resizing rules), so a window counts once it has stayed for a moment.
+    // resizing rules), so a window counts once the program has handled what came after it appeared and
+    // it is still there.
     unsigned long found = 0;
     waitUntil(
         [&] {
             const auto candidate = matching();
-            if (candidate == 0)
-                return false;
-            pause(250);
-            if (matching() != candidate)
+            if (candidate == 0 || !waitUntilHandled(candidate) || matching() != candidate)
                 return false;
             found = candidate;
             return true;
@@ -888,7 +889,9 @@ RealProgram::DropOutcome RealProgram::dragFilesOver(unsigned long target, juce::
     // What went out on our own connection reaches the program before the drag that follows on the next.
     if (x->display != nullptr)
         XSync(x->display, False);
-    Display* display = XOpenDisplay(displayName.toRawUTF8());
+    if (x->drags == nullptr)
+        x->drags = XOpenDisplay(displayName.toRawUTF8());
+    Display* display = x->drags;
     if (display == nullptr)
         return DropOutcome::noAnswer;
     const auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
@@ -930,13 +933,17 @@ RealProgram::DropOutcome RealProgram::dragFilesOver(unsigned long target, juce::
         XFlush(display);
     };
 
-    // Serves the window's requests for the file list until a message of the type arrives or time runs out.
+    // Serves the window's requests for the file list until a message of the type arrives for this drag's
+    // source or time runs out; a window that has gone, or a program that has ended, answers nothing.
     const auto awaitMessage = [&](Atom type) -> std::optional<XClientMessageEvent> {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (juce::Time::getMillisecondCounter() < end)
         {
             if (XPending(display) == 0)
             {
+                XWindowAttributes attributes{};
+                if (type == None || XGetWindowAttributes(display, (Window) target, &attributes) == 0 || !isRunning())
+                    return std::nullopt;
                 const int fd = ConnectionNumber(display);
                 fd_set set;
                 FD_ZERO(&set);
@@ -967,7 +974,8 @@ RealProgram::DropOutcome RealProgram::dragFilesOver(unsigned long target, juce::
                 XSendEvent(display, request.requestor, False, NoEventMask, &reply);
                 XFlush(display);
             }
-            else if (event.type == ClientMessage && event.xclient.message_type == type)
+            else if (event.type == ClientMessage && event.xclient.message_type == type
+                     && event.xclient.window == source)
             {
                 return event.xclient;
             }
@@ -975,6 +983,8 @@ RealProgram::DropOutcome RealProgram::dragFilesOver(unsigned long target, juce::
         return std::nullopt;
     };
 
+    // What earlier drags were still sent is served or passed over first.
+    awaitMessage(None);
     auto outcome = DropOutcome::noAnswer;
     send(enter, 3L << 24, (long) uriList, None, None);
     send(positionAtom, 0, (screenPosition.x << 16) | screenPosition.y, CurrentTime, (long) copy);
@@ -992,8 +1002,6 @@ RealProgram::DropOutcome RealProgram::dragFilesOver(unsigned long target, juce::
             outcome = DropOutcome::refused;
         }
     }
-    XDestroyWindow(display, source);
-    XCloseDisplay(display);
     return outcome;
 }
 
@@ -1070,6 +1078,9 @@ void RealProgram::stopAll()
     if (x->display != nullptr)
         XCloseDisplay(x->display);
     x->display = nullptr;
+    if (x->drags != nullptr)
+        XCloseDisplay(x->drags);
+    x->drags = nullptr;
     stopChild(serverPid, false);
     ownFolder.deleteRecursively();
 }
