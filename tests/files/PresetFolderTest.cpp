@@ -321,9 +321,9 @@ TEST_F(PresetFolder, StartRemovesStaleTemporariesAndPassesOverAFifoIndex)
     restart();
     const auto folder = PresetFileManager::getPresetFolder();
     const auto ended = juce::String(testsupport::endedProcessId());
-    const juce::StringArray stale{".PresetFileInformation.xml." + ended + "-1f2e.tmp",
-                                  ".One.isnvrpreset." + ended + "-0.tmp"};
-    const juce::StringArray kept{".One.isnvrpreset.1-0.tmp", "notes.tmp"};
+    const juce::StringArray stale{".PresetFileInformation.xml.sonavire-librarian-0000000000001f2e.tmp",
+                                  ".One.isnvrpreset.sonavire-librarian-0000000000000000.tmp"};
+    const juce::StringArray kept{".One.isnvrpreset." + ended + "-0.tmp", ".One.isnvrpreset.1-0.tmp", "notes.tmp"};
     for (const auto& name : stale)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("partial"));
     for (const auto& name : kept)
