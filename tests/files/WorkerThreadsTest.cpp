@@ -24,6 +24,23 @@ TEST(WorkerThreads, CountGrowsWithTheWorkUpToTheLimitAndTheCores)
         EXPECT_EQ(workerThreads::countFor(c.work, c.each, c.maximum), c.expected) << c.work << " / " << c.each;
 }
 
+namespace
+{
+// How many threads run a task meant for two: two, unless this thread still counts as inside a task.
+size_t threadsSharingTwoWays()
+{
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    workerThreads::run(2,
+                       [&](int)
+                       {
+                           const std::scoped_lock guard(lock);
+                           threads.insert(std::this_thread::get_id());
+                       });
+    return threads.size();
+}
+} // namespace
+
 // Under "taskset -c N" the process may use one core, whatever the machine has: one thread does the work.
 TEST(WorkerThreads, CountStaysWithinTheCoresTheProcessMayUse)
 {
@@ -81,14 +98,7 @@ TEST(WorkerThreads, EveryThreadRunsTheTaskOnceUnderItsOwnNumberAndNestedWorkStay
     EXPECT_EQ(nestedNotZero, 0);
 
     // Afterwards the calling thread may share work again.
-    std::set<std::thread::id> again;
-    workerThreads::run(2,
-                       [&](int)
-                       {
-                           const std::scoped_lock guard(lock);
-                           again.insert(std::this_thread::get_id());
-                       });
-    EXPECT_EQ(again.size(), 2u);
+    EXPECT_EQ(threadsSharingTwoWays(), 2u);
 }
 
 // What a task throws, on any thread, comes back to the caller once every thread has ended, and the threads
@@ -115,15 +125,6 @@ TEST(WorkerThreads, AnExceptionOfAnyThreadComesBackToTheCaller)
             EXPECT_EQ(std::string(e.what()), "from " + std::to_string(thrower));
         }
         EXPECT_EQ(ended, 2);
-
-        std::mutex lock;
-        std::set<std::thread::id> again;
-        workerThreads::run(2,
-                           [&](int)
-                           {
-                               const std::scoped_lock guard(lock);
-                               again.insert(std::this_thread::get_id());
-                           });
-        EXPECT_EQ(again.size(), 2u);
+        EXPECT_EQ(threadsSharingTwoWays(), 2u);
     }
 }
