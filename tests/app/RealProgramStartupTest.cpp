@@ -396,33 +396,89 @@ TEST_F(RealProgramStartup, AutomaticReceiveFollowsTheSearchUnlessALibraryCameOnT
     }
 }
 
+// Closing while the instrument search runs does nothing; once the search has ended, closing asks about the
+// unsaved edit, and No ends the program. The search runs for 1.5 seconds, which a busy machine may spend on
+// the start alone: it is started again from the preferences once the program has nothing else to do. A
+// close counts when the search's thread is still there after the program has handled the close (the search
+// ends only after that thread has gone); a close that came too late is tried again.
 TEST_F(RealProgramStartup, QuitIsRefusedWhileTheInstrumentSearchRuns)
 {
     writeQuietPreferences();
     const auto socket = files.file("silent.sock");
     FakeInstrument instrument(socket, false); // never answers: the search waits its full time
-    auto options = optionsWith(configHome());
+    auto options = optionsWith(configHome(), {programFile().getFullPathName()});
     options.bridgeSocket = socket.getFullPathName();
     RealProgram program(options);
-    const auto window = program.waitForMainWindow();
+    const auto window = program.waitForWindow([](const juce::String& title)
+                                              { return title == "sonavire Sound Librarian - Untitled (edited)"; });
     ASSERT_NE(window, 0u) << program.getOutput();
-    ASSERT_TRUE(program.waitUntil([&] { return instrument.count(FakeInstrument::searchRequest) > 0; }));
+    const juce::File mainThread("/proc/" + juce::String(program.getPid()));
+    // The ids of the program's threads, but those given.
+    const auto threadsBesides = [&](const juce::StringArray& known)
+    {
+        juce::StringArray ids;
+        for (const auto& task : mainThread.getChildFile("task").findChildFiles(juce::File::findDirectories, false))
+            if (!known.contains(task.getFileName()))
+                ids.add(task.getFileName());
+        return ids;
+    };
+    const auto question = [&]
+    {
+        for (const auto& [shown, title] : program.getWindows())
+            if (title == "Unsaved changes")
+                return shown;
+        return 0ul;
+    };
 
-    program.closeWindow(window);
-    // A quit that the close began would end the program at its next turn, before anything sent to it later:
-    // it takes the library that a second start hands over after the close, and still answers after that.
-    ASSERT_TRUE(program.waitUntilHandled(window));
-    auto secondOptions = optionsWith(configHome(), {libraryFile().getFullPathName()});
-    secondOptions.shareDisplayWith = &program;
-    RealProgram second(secondOptions);
-    EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
-    EXPECT_TRUE(program.waitForWindowTitle(window, "sonavire Sound Librarian - My Sounds.snvrlib"))
-        << program.getTitle(window);
-    EXPECT_TRUE(program.waitUntilHandled(window));
-    EXPECT_TRUE(program.isRunning());
+    // Closing asks once a search has ended; the question is answered with Escape, which keeps the program.
+    const auto closeUntilAsked = [&]
+    {
+        unsigned long asked = 0;
+        EXPECT_TRUE(program.waitUntil(
+            [&]
+            {
+                program.closeWindow(window);
+                asked = program.waitUntilHandled(window) ? question() : 0;
+                return asked != 0;
+            }));
+        return asked;
+    };
+    // The start's own search ends first.
+    program.pressKeyIn(closeUntilAsked(), "Escape");
+    ASSERT_TRUE(program.waitForMainWindowAlone());
 
-    // The search gives up after 1.5 seconds; then closing quits.
-    EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
+    for (;;)
+    {
+        ASSERT_LT(juce::Time::getMillisecondCounter(), giveUpAt) << "every close came after the search";
+        // The program waits for nothing but the user: the last search's end has been handled too.
+        ASSERT_TRUE(program.waitUntil([&] { return testsupport::sleepsInPollWithoutDeadline(mainThread); }));
+        const auto before = threadsBesides({});
+        const int searchesBefore = instrument.count(FakeInstrument::searchRequest);
+        program.pressKeyIn(window, "ctrl+comma");
+        const auto preferences = program.waitForTitle("Preferences");
+        ASSERT_NE(preferences, 0u) << program.getOutput();
+        program.clickIn(preferences, {479, 290}); // OK: the preferences start a search
+        ASSERT_TRUE(
+            program.waitUntil([&] { return instrument.count(FakeInstrument::searchRequest) > searchesBefore; }));
+        // The search's thread has asked; it is the one that was not there before.
+        const auto search = threadsBesides(before);
+
+        program.closeWindow(window);
+        ASSERT_TRUE(program.waitUntilHandled(window));
+        if (!search.isEmpty() && threadsBesides(before) == search)
+        {
+            EXPECT_EQ(question(), 0u) << "the close was taken during the search";
+            break;
+        }
+        if (const auto asked = question())
+            program.pressKeyIn(asked, "Escape");
+        ASSERT_TRUE(program.waitForMainWindowAlone());
+    }
+
+    // The search gives up after 1.5 seconds; then closing asks, and No ends the program.
+    program.clickIn(closeUntilAsked(), {164, 72}); // No, below the one-line question
+    EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
 }
 
 TEST_F(RealProgramStartup, ProgramsOfSeparateRuntimeFoldersRunSideBySide)
