@@ -50,7 +50,7 @@ TEST(MainWindowPlacement, FollowsTheStoredPositionAndHeight)
     };
     for (const auto& entry : cases)
     {
-        const auto placement = computeMainWindowPlacement(entry.x, entry.y, entry.height, current, entry.screens);
+        const auto placement = computeMainWindowPlacement(entry.x, entry.y, entry.height, current, entry.screens, {});
         EXPECT_EQ(placement.bounds, entry.expected) << entry.what;
         EXPECT_EQ(placement.centred, entry.centred) << entry.what;
     }
