@@ -51,11 +51,12 @@ protected:
                                                   {{"AutoReceive", "0"}, {"ProgramListHeight", "25"}}));
     }
 
-    std::unique_ptr<RealProgram> start()
+    std::unique_ptr<RealProgram> start(bool windowManager = false)
     {
         RealProgram::Options options;
         options.bridgeSocket = socket;
         options.configHome = folder.file("config");
+        options.windowManager = windowManager;
         auto program = std::make_unique<RealProgram>(options);
         window = program->waitForMainWindow();
         EXPECT_NE(window, 0u) << program->getOutput();
@@ -212,6 +213,40 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
     EXPECT_LT(count(MessageKind::programWrite), writtenBefore + 500);
     EXPECT_EQ(count(MessageKind::liveSetWrite), 1);
     EXPECT_FALSE(program->getOutput().contains("cannot stop")) << program->getOutput();
+}
+
+// A window manager may draw a close button on the transfer's dialog all the same (openbox does): closing the
+// dialog cancels a running write, and once the dialog shows the outcome behind OK, a close takes it in.
+TEST_F(KeyboardRealProgram, ClosingTheTransferDialogCancelsAndThenActsAsOk)
+{
+    // Slow answers keep the write running far longer than the close takes to arrive.
+    instrument.setReplyDelayMs(200);
+    auto program = start(true);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(program->hasWindowManager());
+
+    program->pressKeyIn(window, "ctrl+t");
+    const auto warning = dialog(*program, "Write to the sonavire");
+    ASSERT_NE(warning, 0u) << program->getOutput();
+    program->pressKey("Tab");
+    program->pressKey("Return");
+    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 5; }, 60000));
+    const auto transfer = dialog(*program, "Write Library");
+    ASSERT_NE(transfer, 0u);
+    program->keepScreenshot(0, "keyboard/transfer-under-a-window-manager");
+
+    program->closeWindow(transfer);
+    // A close that comes while the write still stops does nothing; once it has stopped, a close is OK.
+    ASSERT_TRUE(program->waitUntil(
+        [&]
+        {
+            program->closeWindow(transfer);
+            return program->waitForMainWindowAlone(1000);
+        },
+        60000));
+    EXPECT_LT(count(MessageKind::programWrite), 500);
+    EXPECT_EQ(count(MessageKind::liveSetWrite), 0) << "the write was cancelled";
+    EXPECT_TRUE(program->isRunning());
 }
 
 // A second start without a file gives the running program's main window the keyboard.
