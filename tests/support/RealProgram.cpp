@@ -864,7 +864,6 @@ void RealProgram::chooseInChooser(unsigned long chooser, const juce::File& file)
     clickIn(chooser, {bounds.getWidth() / 2, bounds.getHeight() - 62});
     typeText(file.getFullPathName());
     pressKey("Return");
-    pressKey("Return");
     nudgeMouse(chooser);
 }
 
