@@ -129,7 +129,7 @@ private:
 
 // The toolkit's chooser box, kept over the whole request: after a declined overwrite question it opens
 // again on the same folder and name.
-class ToolkitChooser : private juce::FocusChangeListener, private juce::KeyListener
+class ToolkitChooser : private juce::ComponentListener, private juce::KeyListener
 {
 public:
     explicit ToolkitChooser(const FileChooserRequest& request)
@@ -151,17 +151,18 @@ public:
                 }
                 button->clearShortcuts();
             }
-            listenToKeysOf(component);
         });
-        juce::Desktop::getInstance().addFocusChangeListener(this);
+        listenToKeysOf(box);
     }
 
     ~ToolkitChooser() override
     {
-        juce::Desktop::getInstance().removeFocusChangeListener(this);
         for (auto& component : keySources)
             if (component != nullptr)
+            {
                 component->removeKeyListener(this);
+                component->removeComponentListener(this);
+            }
         box.setLookAndFeel(nullptr);
     }
 
@@ -196,15 +197,21 @@ private:
     }
 
     // A control hears a key before its parents, and the name and folder fields keep Escape and Return: the
-    // chooser listens at every control, also those made later (the folder field's editor).
-    void listenToKeysOf(juce::Component& component)
+    // chooser listens at every control, also those added later (the folder field's editor, which takes the
+    // keyboard as soon as it is there).
+    void listenToKeysOf(juce::Component& root)
     {
-        for (auto& known : keySources)
-            if (known == &component)
-                return;
-        component.addKeyListener(this);
-        keySources.emplace_back(&component);
+        forEachChild(root, [this](juce::Component& component) {
+            for (auto& known : keySources)
+                if (known == &component)
+                    return;
+            component.addKeyListener(this);
+            component.addComponentListener(this);
+            keySources.emplace_back(&component);
+        });
     }
+
+    void componentChildrenChanged(juce::Component& component) override { listenToKeysOf(component); }
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override
     {
@@ -242,12 +249,6 @@ private:
         if (browser.currentFileIsValid())
             box.exitModalState(1);
         return true;
-    }
-
-    void globalFocusChanged(juce::Component* focused) override
-    {
-        if (focused != nullptr && box.isParentOf(focused))
-            listenToKeysOf(*focused);
     }
 
     ChooserLookAndFeel lookAndFeel;

@@ -59,8 +59,13 @@ class FileChooserRealProgram : public ::testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        // No search and no receive at start: nothing but the choosers happens.
-        ASSERT_TRUE(RealProgram::writePreferences(files.file("config"), {{"MidiPortAutoScan", "0"}, {"AutoReceive", "0"}}));
+        // No search and no receive at start: nothing but the choosers happens. The main window is off the
+        // screen's centre, where a chooser centred on the screen would be.
+        ASSERT_TRUE(RealProgram::writePreferences(files.file("config"),
+                                                  {{"MidiPortAutoScan", "0"},
+                                                   {"AutoReceive", "0"},
+                                                   {"MainWindowPositionX", "20"},
+                                                   {"MainWindowPositionY", "40"}}));
         ASSERT_TRUE(libraryFolder.createDirectory() && elsewhere.createDirectory());
         auto library = std::make_unique<x47390_data::LibraryData>();
         ASSERT_EQ(x47390_file::LibraryFileWriter(library.get()).write(libraryFolder.getChildFile("First.snvrlib")), 0);
@@ -112,7 +117,8 @@ TEST_P(FileChooserRealProgram, AFramedDialogOfTheMainWindowThatAnswersOneEscapeA
     const auto bounds = program.getWindowBounds(chooser);
     if (program.hasWindowManager())
         EXPECT_GE(bounds.getY() - program.getFrameBounds(chooser).getY(), 10) << "a title bar above the chooser";
-    EXPECT_LE(bounds.getCentre().getDistanceFrom(program.getWindowBounds(window).getCentre()), 30)
+    // A window manager may move it down by its frame's title bar.
+    EXPECT_LE(bounds.getCentre().getDistanceFrom(program.getWindowBounds(window).getCentre()), 60)
         << program.describeDesktop();
     // Drawn on the program's dark panel, its frame around it: the whole screen is kept to look at.
     EXPECT_TRUE(program.waitWhileMoving(chooser, {bounds.getWidth() - 30, 4}, [&] {
