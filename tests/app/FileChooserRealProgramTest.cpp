@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <memory>
 #include <vector>
 
@@ -20,38 +17,9 @@ namespace
 {
 const juce::String applicationName("sonavire Sound Librarian");
 
-// A window property as the window manager reads it, in 32-bit items, and the atom of a name.
 std::vector<unsigned long> windowProperty(const RealProgram& program, unsigned long window, const char* name)
 {
-    std::vector<unsigned long> items;
-    auto* display = XOpenDisplay(program.getDisplayName().toRawUTF8());
-    if (display == nullptr)
-        return items;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, (Window) window, XInternAtom(display, name, False), 0, 16, False,
-                           AnyPropertyType, &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr)
-    {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        items.assign(values, values + count);
-        XFree(data);
-    }
-    XCloseDisplay(display);
-    return items;
-}
-
-unsigned long atom(const RealProgram& program, const char* name)
-{
-    auto* display = XOpenDisplay(program.getDisplayName().toRawUTF8());
-    if (display == nullptr)
-        return 0;
-    const auto result = XInternAtom(display, name, False);
-    XCloseDisplay(display);
-    return result;
+    return testsupport::readWindowProperty(program.getDisplayName(), window, name);
 }
 
 class FileChooserRealProgram : public ::testing::TestWithParam<bool>
@@ -109,7 +77,7 @@ TEST_P(FileChooserRealProgram, AFramedDialogOfTheMainWindowThatAnswersOneEscapeA
     ASSERT_NE(chooser, 0u) << program.getOutput();
     EXPECT_EQ(windowProperty(program, chooser, "WM_TRANSIENT_FOR"), std::vector<unsigned long>{window});
     EXPECT_EQ(windowProperty(program, chooser, "_NET_WM_WINDOW_TYPE"),
-              std::vector<unsigned long>{atom(program, "_NET_WM_WINDOW_TYPE_DIALOG")});
+              std::vector<unsigned long>{testsupport::internAtom(program.getDisplayName(), "_NET_WM_WINDOW_TYPE_DIALOG")});
     const auto motif = windowProperty(program, chooser, "_MOTIF_WM_HINTS");
     ASSERT_EQ(motif.size(), 5u);
     EXPECT_EQ(motif[2] & 10, 10u) << "a border and a title asked for";

@@ -212,4 +212,9 @@ bool samePixels(const juce::Image& a, const juce::Image& b);
 
 // Keeps a picture to look at, as "<name>.png" below RealProgram::screenshotFolder() (name may hold folders).
 bool keepImage(const juce::Image& image, const juce::String& name);
+
+// A property of a window as the window manager reads it, in 32-bit items (none when it is not set), and the
+// atom of a name, on the named X display ($DISPLAY when the name is empty).
+std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name);
+unsigned long internAtom(const juce::String& displayName, const char* name);
 } // namespace testsupport
