@@ -98,6 +98,13 @@ TEST_P(FileChooserRealProgram, AFramedDialogOfTheMainWindowThatAnswersOneEscapeA
     program.pressKey("Escape");
     ASSERT_TRUE(program.waitForMainWindowAlone()) << program.describeDesktop();
 
+    // And from the control that Tab goes on to.
+    chooser = openChooser(program, "ctrl+o", "Open a library");
+    ASSERT_NE(chooser, 0u) << program.getOutput();
+    program.pressKey("Tab");
+    program.pressKey("Escape");
+    ASSERT_TRUE(program.waitForMainWindowAlone()) << program.describeDesktop();
+
     // The close button of its frame cancels too.
     chooser = openChooser(program, "ctrl+o", "Open a library");
     ASSERT_NE(chooser, 0u) << program.getOutput();
