@@ -1,6 +1,7 @@
 // The program as `cmake --install` lays it out (staged with DESTDIR below a prefix of its own, by the
 // CTest fixture "install_into_test_prefix"): its files, its desktop entry and MIME types as the desktop's
-// own tools read them, and the installed executable started the way a file manager starts it.
+// own tools read them, and the installed executable started the way a launcher, a file manager or a terminal
+// starts it.
 #include "data/TuneOctData.h"
 #include "data/TuneScaleData.h"
 #include "files/TuneOctFileWriter.h"
@@ -55,7 +56,7 @@ juce::String entryValue(const juce::String& key)
 }
 
 // What a file manager runs for these files: the entry's Exec line with %F replaced by the paths, each one
-// argument; the program named there is looked up in the installed bin/ folder.
+// argument.
 juce::StringArray desktopEntryCommand(const juce::StringArray& paths)
 {
     juce::StringArray command;
@@ -63,21 +64,24 @@ juce::StringArray desktopEntryCommand(const juce::StringArray& paths)
     {
         if (word == "%F")
             command.addArray(paths);
-        else if (command.isEmpty())
-            command.add(installedRoot().getChildFile("bin").getChildFile(word).getFullPathName());
         else
             command.add(word);
     }
     return command;
 }
 
-RealProgram::Options startedFromDesktopEntry(const juce::StringArray& paths, const RealProgram* running = nullptr)
+// The program started by its name, as a launcher or a shell starts it: found through a PATH that holds the
+// installed bin/ folder, in a working folder that is not the installed tree's.
+RealProgram::Options startedByName(const juce::StringArray& command, const juce::File& workingFolder,
+                                   const RealProgram* running = nullptr)
 {
-    const auto command = desktopEntryCommand(paths);
     RealProgram::Options options;
-    options.executable = juce::File(command[0]);
+    options.executable = installedRoot().getChildFile("bin").getChildFile(command[0]);
+    options.startByName = true;
+    options.workingFolder = workingFolder;
     options.arguments = juce::StringArray(command.strings.begin() + 1, command.size() - 1);
     options.shareDisplayWith = running;
+    options.environment.add("PATH=" + installedRoot().getChildFile("bin").getFullPathName() + ":/usr/bin:/bin");
     // The installed program must find its resources by itself.
     options.environment.add("SONAVIRE_RESOURCES=");
     return options;
@@ -212,7 +216,7 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
     const auto other = files.file("Other Sounds.snvrlib");
     ASSERT_TRUE(written.library.copyFileTo(other));
 
-    RealProgram first(startedFromDesktopEntry({written.library.getFullPathName()}));
+    RealProgram first(startedByName(desktopEntryCommand({written.library.getFullPathName()}), files.get()));
     ASSERT_TRUE(first.isStarted());
     const auto window = first.waitForWindow([](const juce::String& title)
                                             { return title == "sonavire Sound Librarian - My Sounds.snvrlib"; });
@@ -220,7 +224,7 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
 
     // A file opened from the file manager while the program runs: the second start hands it over and ends.
     {
-        RealProgram second(startedFromDesktopEntry({other.getFullPathName()}, &first));
+        RealProgram second(startedByName(desktopEntryCommand({other.getFullPathName()}), files.get(), &first));
         EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
     }
     EXPECT_TRUE(first.waitUntil(
@@ -230,7 +234,8 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
     // A file that has gone since: the running program says so in its own words, read from the
     // installed texts.
     {
-        RealProgram third(startedFromDesktopEntry({files.file("gone.snvrlib").getFullPathName()}, &first));
+        RealProgram third(
+            startedByName(desktopEntryCommand({files.file("gone.snvrlib").getFullPathName()}), files.get(), &first));
         EXPECT_EQ(third.waitForExit(), 0) << third.getOutput();
     }
     const auto alert = first.waitForTitle("Error", 60000);
@@ -239,3 +244,19 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
     ASSERT_TRUE(first.waitForMainWindowAlone(60000));
     EXPECT_EQ(first.closeAndWaitForExit(window), 0) << first.getOutput();
 }
+
+TEST_F(InstalledProgram, StartedByNameFromATerminalFindsItsTextsAndTheFileNamedRelativeToTheWorkingFolder)
+{
+    const auto workingFolder = files.file("sounds");
+    ASSERT_TRUE(workingFolder.createDirectory());
+    const testsupport::CommandLineFiles written(workingFolder);
+
+    RealProgram program(startedByName({"sonavire-sound-librarian", written.library.getFileName()}, workingFolder));
+    ASSERT_TRUE(program.isStarted());
+    // The application's name in the title comes from the installed texts.
+    const auto window = program.waitForWindow([](const juce::String& title)
+                                              { return title == "sonavire Sound Librarian - My Sounds.snvrlib"; });
+    ASSERT_NE(window, 0u) << program.getOutput() << program.describeDesktop();
+    EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
+}
+
