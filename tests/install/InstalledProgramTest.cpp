@@ -1,7 +1,7 @@
 // The program as `cmake --install` lays it out (staged with DESTDIR below a prefix of its own, by the
 // CTest fixture "install_into_test_prefix"): its files, its desktop entry and MIME types as the desktop's
 // own tools read them, and the installed executable started the way a launcher, a file manager or a terminal
-// starts it.
+// starts it. And an install of its own into a prefix that other programs share, removed again.
 #include "data/TuneOctData.h"
 #include "data/TuneScaleData.h"
 #include "files/TuneOctFileWriter.h"
@@ -11,6 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -109,6 +112,13 @@ TEST_F(InstalledProgram, LaysOutTheProgramItsTextsADesktopEntryIconsAndMimeTypes
     EXPECT_FALSE(bin.getChildFile("Resources").exists());
     EXPECT_TRUE(installedShare().getChildFile("sonavire-sound-librarian/LocalizableStrings.xml").existsAsFile());
 
+    // Installed without its debugging information, which would make it many times larger.
+    const auto sections = run({"readelf", "--section-headers", "--wide",
+                               bin.getChildFile("sonavire-sound-librarian").getFullPathName()});
+    EXPECT_EQ(sections.exitCode, 0) << sections.output;
+    EXPECT_TRUE(sections.output.contains(".text"));
+    EXPECT_FALSE(sections.output.contains(".debug_")) << sections.output;
+
     const auto validation = run({"desktop-file-validate", desktopEntry().getFullPathName()});
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
     EXPECT_EQ(validation.output, "");
@@ -146,6 +156,8 @@ TEST_F(InstalledProgram, LaysOutTheProgramItsTextsADesktopEntryIconsAndMimeTypes
 TEST_F(InstalledProgram, DesktopToolsNameOurTypesForOurFilesAndOurEntryToOpenThem)
 {
     ASSERT_EQ(run({"update-mime-database", installedShare().getChildFile("mime").getFullPathName()}).exitCode, 0);
+    // Each type shows the theme's icon of sound files, not the zip archive's it would inherit.
+    const auto genericIcons = installedShare().getChildFile("mime/generic-icons").loadFileAsString();
 
     // Files as the program writes them.
     const testsupport::CommandLineFiles written(files.get());
@@ -193,6 +205,7 @@ TEST_F(InstalledProgram, DesktopToolsNameOurTypesForOurFilesAndOurEntryToOpenThe
     {
         SCOPED_TRACE(c.file.getFileName().toStdString());
         EXPECT_EQ(xdgMime("filetype", c.file.getFullPathName()), c.type);
+        EXPECT_TRUE(genericIcons.contains(c.type + ":audio-x-generic\n")) << genericIcons;
         // Written in capitals, and renamed without its extension: then the zip's first member tells.
         const auto capitals = files.file("CAPITALS" + c.file.getFileExtension().toUpperCase());
         ASSERT_TRUE(c.file.copyFileTo(capitals));
@@ -260,3 +273,83 @@ TEST_F(InstalledProgram, StartedByNameFromATerminalFindsItsTextsAndTheFileNamedR
     EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
 }
 
+namespace
+{
+// Every file below a folder, by its path relative to it.
+std::set<juce::String> filesBelow(const juce::File& folder)
+{
+    std::set<juce::String> found;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+        found.insert(entry.getFile().getRelativePathFrom(folder));
+    return found;
+}
+
+// What the desktop's tools write when they refresh their caches, not what an install lays down.
+bool isGeneratedCache(const juce::String& path)
+{
+    return (path.startsWith("share/mime/") && !path.startsWith("share/mime/packages/"))
+           || path == "share/applications/mimeinfo.cache";
+}
+} // namespace
+
+TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallListedAndLeavesOtherProgramsFiles)
+{
+    const testsupport::TemporaryFolder folder;
+    const auto prefix = folder.file("prefix");
+
+    // Another program's files in the same folders, there before the install, one of its MIME types too.
+    const std::map<juce::String, juce::String> others{
+        {"bin/other-program", "#!/bin/sh\n"},
+        {"share/applications/other-program.desktop",
+         "[Desktop Entry]\nType=Application\nName=Other\nExec=other-program %F\nMimeType=text/x-other;\n"},
+        {"share/icons/hicolor/48x48/apps/other-program.png", "not really a picture"},
+        {"share/mime/packages/other-program.xml",
+         "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+         "<mime-type type=\"text/x-other\"><comment>other</comment><glob pattern=\"*.other\"/></mime-type>"
+         "</mime-info>\n"},
+        {"share/other-program/data.txt", "kept"},
+    };
+    for (const auto& [path, content] : others)
+    {
+        ASSERT_TRUE(prefix.getChildFile(path).getParentDirectory().createDirectory());
+        ASSERT_TRUE(prefix.getChildFile(path).replaceWithText(content, false, false, "\n"));
+    }
+
+    // Installed straight into the prefix, as scripts/install.sh does: the desktop's caches are refreshed.
+    const auto install = run({"cmake", "--install", SONAVIRE_BUILD_DIR, "--prefix", prefix.getFullPathName(), "--strip"});
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const auto manifestFile = prefix.getChildFile("share/sonavire-sound-librarian/install-manifest.txt");
+    juce::StringArray manifestLines;
+    manifestLines.addLines(manifestFile.loadFileAsString().trimEnd());
+    const std::set<juce::String> manifest(manifestLines.begin(), manifestLines.end());
+    std::set<juce::String> installed;
+    for (const auto& path : filesBelow(prefix))
+        if (others.count(path) == 0 && !isGeneratedCache(path))
+            installed.insert(path);
+    EXPECT_EQ(manifest, installed);
+    EXPECT_EQ(manifest.count("bin/sonavire-sound-librarian"), 1u);
+    EXPECT_EQ(manifest.count("share/applications/sonavire-sound-librarian.desktop"), 1u);
+    EXPECT_TRUE(prefix.getChildFile("share/mime/application/x-sonavire-library.xml").existsAsFile());
+
+    const auto uninstall = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
+    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.output;
+
+    // Nothing left names the program, in its name or its content: its files are gone and the refreshed
+    // caches no longer know its types. The other program's files are all there, as they were.
+    EXPECT_FALSE(prefix.getChildFile("share/sonavire-sound-librarian").exists());
+    for (const auto& path : filesBelow(prefix))
+    {
+        EXPECT_FALSE(path.containsIgnoreCase("sonavire")) << path;
+        juce::MemoryBlock content;
+        ASSERT_TRUE(prefix.getChildFile(path).loadFileAsData(content));
+        EXPECT_FALSE(content.toString().containsIgnoreCase("sonavire")) << path;
+    }
+    for (const auto& [path, content] : others)
+        EXPECT_EQ(prefix.getChildFile(path).loadFileAsString(), content) << path;
+    EXPECT_TRUE(prefix.getChildFile("share/mime/text/x-other.xml").existsAsFile());
+
+    // Once removed, there is nothing more to remove.
+    const auto again = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_TRUE(again.output.contains("Nothing to remove")) << again.output;
+}
