@@ -275,30 +275,36 @@ TEST_F(InstalledProgram, StartedByNameFromATerminalFindsItsTextsAndTheFileNamedR
 
 namespace
 {
-// Every file below a folder, by its path relative to it.
-std::set<juce::String> filesBelow(const juce::File& folder)
+// Every file, or every folder, below a folder, by its path relative to it.
+std::set<juce::String> entriesBelow(const juce::File& folder, int whatToFind = juce::File::findFiles)
 {
     std::set<juce::String> found;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", whatToFind, juce::File::FollowSymlinks::no))
         found.insert(entry.getFile().getRelativePathFrom(folder));
     return found;
 }
 
-// What the desktop's tools write when they refresh their caches, not what an install lays down.
+// What the desktop's tools make when they refresh their caches, not what an install lays down.
 bool isGeneratedCache(const juce::String& path)
 {
-    return (path.startsWith("share/mime/") && !path.startsWith("share/mime/packages/"))
+    return (path.startsWith("share/mime/") && !path.startsWith("share/mime/packages"))
            || path == "share/applications/mimeinfo.cache";
+}
+
+std::set<juce::String> withoutGeneratedCaches(const std::set<juce::String>& paths)
+{
+    std::set<juce::String> kept;
+    for (const auto& path : paths)
+        if (!isGeneratedCache(path))
+            kept.insert(path);
+    return kept;
 }
 } // namespace
 
-TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallListedAndLeavesOtherProgramsFiles)
+TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallLaidDownAndLeavesWhatWasThere)
 {
-    const testsupport::TemporaryFolder folder;
-    const auto prefix = folder.file("prefix");
-
     // Another program's files in the same folders, there before the install, one of its MIME types too.
-    const std::map<juce::String, juce::String> others{
+    const std::map<juce::String, juce::String> otherProgram{
         {"bin/other-program", "#!/bin/sh\n"},
         {"share/applications/other-program.desktop",
          "[Desktop Entry]\nType=Application\nName=Other\nExec=other-program %F\nMimeType=text/x-other;\n"},
@@ -309,47 +315,79 @@ TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallListedAndLeavesOtherProg
          "</mime-info>\n"},
         {"share/other-program/data.txt", "kept"},
     };
-    for (const auto& [path, content] : others)
+    struct Case
     {
-        ASSERT_TRUE(prefix.getChildFile(path).getParentDirectory().createDirectory());
-        ASSERT_TRUE(prefix.getChildFile(path).replaceWithText(content, false, false, "\n"));
-    }
-
-    // Installed straight into the prefix, as scripts/install.sh does: the desktop's caches are refreshed.
-    const auto install = run({"cmake", "--install", SONAVIRE_BUILD_DIR, "--prefix", prefix.getFullPathName(), "--strip"});
-    ASSERT_EQ(install.exitCode, 0) << install.output;
-    const auto manifestFile = prefix.getChildFile("share/sonavire-sound-librarian/install-manifest.txt");
-    juce::StringArray manifestLines;
-    manifestLines.addLines(manifestFile.loadFileAsString().trimEnd());
-    const std::set<juce::String> manifest(manifestLines.begin(), manifestLines.end());
-    std::set<juce::String> installed;
-    for (const auto& path : filesBelow(prefix))
-        if (others.count(path) == 0 && !isGeneratedCache(path))
-            installed.insert(path);
-    EXPECT_EQ(manifest, installed);
-    EXPECT_EQ(manifest.count("bin/sonavire-sound-librarian"), 1u);
-    EXPECT_EQ(manifest.count("share/applications/sonavire-sound-librarian.desktop"), 1u);
-    EXPECT_TRUE(prefix.getChildFile("share/mime/application/x-sonavire-library.xml").existsAsFile());
-
-    const auto uninstall = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
-    ASSERT_EQ(uninstall.exitCode, 0) << uninstall.output;
-
-    // Nothing left names the program, in its name or its content: its files are gone and the refreshed
-    // caches no longer know its types. The other program's files are all there, as they were.
-    EXPECT_FALSE(prefix.getChildFile("share/sonavire-sound-librarian").exists());
-    for (const auto& path : filesBelow(prefix))
+        const char* name;
+        std::map<juce::String, juce::String> filesBefore;
+        std::set<juce::String> emptyFoldersBefore;
+    };
+    const std::vector<Case> cases{
+        {"a prefix of its own", {}, {}},
+        {"a prefix shared with another program", otherProgram, {"share/icons/hicolor/16x16/apps"}},
+    };
+    for (const auto& c : cases)
     {
-        EXPECT_FALSE(path.containsIgnoreCase("sonavire")) << path;
-        juce::MemoryBlock content;
-        ASSERT_TRUE(prefix.getChildFile(path).loadFileAsData(content));
-        EXPECT_FALSE(content.toString().containsIgnoreCase("sonavire")) << path;
-    }
-    for (const auto& [path, content] : others)
-        EXPECT_EQ(prefix.getChildFile(path).loadFileAsString(), content) << path;
-    EXPECT_TRUE(prefix.getChildFile("share/mime/text/x-other.xml").existsAsFile());
+        SCOPED_TRACE(c.name);
+        const testsupport::TemporaryFolder folder;
+        const auto prefix = folder.file("prefix");
+        ASSERT_TRUE(prefix.createDirectory());
+        for (const auto& [path, content] : c.filesBefore)
+        {
+            ASSERT_TRUE(prefix.getChildFile(path).getParentDirectory().createDirectory());
+            ASSERT_TRUE(prefix.getChildFile(path).replaceWithText(content, false, false, "\n"));
+        }
+        for (const auto& path : c.emptyFoldersBefore)
+            ASSERT_TRUE(prefix.getChildFile(path).createDirectory());
+        const auto foldersBefore = entriesBelow(prefix, juce::File::findDirectories);
 
-    // Once removed, there is nothing more to remove.
-    const auto again = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
-    EXPECT_NE(again.exitCode, 0);
-    EXPECT_TRUE(again.output.contains("Nothing to remove")) << again.output;
+        // Installed straight into the prefix, as scripts/install.sh does: the desktop's caches are refreshed.
+        const auto install =
+            run({"cmake", "--install", SONAVIRE_BUILD_DIR, "--prefix", prefix.getFullPathName(), "--strip"});
+        ASSERT_EQ(install.exitCode, 0) << install.output;
+        EXPECT_TRUE(prefix.getChildFile("share/mime/application/x-sonavire-library.xml").existsAsFile());
+
+        // The list names every file the install laid down and every folder it made, and nothing else.
+        juce::StringArray lines;
+        lines.addLines(prefix.getChildFile("share/sonavire-sound-librarian/install-manifest.txt")
+                           .loadFileAsString()
+                           .trimEnd());
+        std::set<juce::String> listedFiles, listedFolders;
+        for (const auto& line : lines)
+            (line.endsWith("/") ? listedFolders : listedFiles).insert(line.trimCharactersAtEnd("/"));
+        std::set<juce::String> laidDown, made;
+        for (const auto& path : withoutGeneratedCaches(entriesBelow(prefix)))
+            if (c.filesBefore.count(path) == 0)
+                laidDown.insert(path);
+        for (const auto& path : withoutGeneratedCaches(entriesBelow(prefix, juce::File::findDirectories)))
+            if (foldersBefore.count(path) == 0)
+                made.insert(path);
+        EXPECT_EQ(listedFiles, laidDown);
+        EXPECT_EQ(listedFolders, made);
+        EXPECT_EQ(listedFiles.count("bin/sonavire-sound-librarian"), 1u);
+
+        const auto uninstall = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
+        ASSERT_EQ(uninstall.exitCode, 0) << uninstall.output;
+
+        // Nothing left names the program, in its name or its content: its files are gone and the refreshed
+        // caches no longer know its types. What was there before is all there, as it was.
+        for (const auto& path : entriesBelow(prefix))
+        {
+            EXPECT_FALSE(path.containsIgnoreCase("sonavire")) << path;
+            juce::MemoryBlock content;
+            ASSERT_TRUE(prefix.getChildFile(path).loadFileAsData(content));
+            EXPECT_FALSE(content.toString().containsIgnoreCase("sonavire")) << path;
+        }
+        for (const auto& [path, content] : c.filesBefore)
+            EXPECT_EQ(prefix.getChildFile(path).loadFileAsString(), content) << path;
+        EXPECT_EQ(withoutGeneratedCaches(entriesBelow(prefix, juce::File::findDirectories)), foldersBefore);
+        if (c.filesBefore.empty())
+            EXPECT_EQ(prefix.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        else
+            EXPECT_TRUE(prefix.getChildFile("share/mime/text/x-other.xml").existsAsFile());
+
+        // Once removed, there is nothing more to remove.
+        const auto again = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
+        EXPECT_NE(again.exitCode, 0);
+        EXPECT_TRUE(again.output.contains("Nothing to remove")) << again.output;
+    }
 }
