@@ -4,6 +4,9 @@
 foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
+    ChooserKeysTest.OneEscapeCancelsFromEveryControl
+    ChooserKeysTest.OneReturnChoosesATypedPath
+    ChooserKeysTest.ATypedFolderIsGoneInto
     MainWindowTest.TheSelectedPageTakesTheKeyboard)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()
