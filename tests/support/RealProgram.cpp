@@ -268,13 +268,15 @@ void RealProgram::startProgram(const Options& options)
 
     const auto executable =
         (options.executable != juce::File() ? options.executable : programExecutable()).getFullPathName();
-    std::vector<std::string> arguments{executable.toStdString()};
+    std::vector<std::string> arguments{options.startByName ? juce::File(executable).getFileName().toStdString()
+                                                           : executable.toStdString()};
     for (const auto& argument : options.arguments)
         arguments.push_back(platform::fileNameBytes(argument)); // names that are not UTF-8 by their bytes
     std::vector<std::string> settings;
     for (const auto& entry : environment)
         settings.push_back(entry.toStdString());
     const auto logPath = outputFile.getFullPathName().toStdString();
+    const auto workingFolder = platform::fileNameBytes(options.workingFolder);
 
     pid = fork();
     if (pid == 0)
@@ -284,11 +286,16 @@ void RealProgram::startProgram(const Options& options)
         redirectOutput(logPath.c_str());
         for (auto& setting : settings)
             putenv(setting.data());
+        if (options.workingFolder != juce::File() && chdir(workingFolder.c_str()) != 0)
+            _exit(127);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (options.startByName)
+            execvp(argv[0], argv.data());
+        else
+            execv(argv[0], argv.data());
         _exit(127);
     }
 }

@@ -36,6 +36,11 @@ public:
         bool windowManager = false;
         // The executable to start; the built program when not set (an installed copy, say).
         juce::File executable;
+        // Starts it by its bare name, looked up in the PATH given in environment, as launchers and shells
+        // start programs.
+        bool startByName = false;
+        // The working folder of the program; the test's own when not set.
+        juce::File workingFolder;
     };
 
     explicit RealProgram(Options options);
