@@ -3,6 +3,7 @@
 #include "app/CurrentLanguageModel.h"
 #include "ui/DialogKeyboard.h"
 #include "ui/FontLibrary.h"
+#include "ui/MainWindowKeys.h"
 #include "ui/WholeText.h"
 
 namespace x47390_ui
@@ -184,8 +185,18 @@ void DefaultLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int heigh
     // Only an open menu highlights its title; hovering does not.
     g.fillAll(isMenuOpen ? panelColour : menuBarColour);
     g.setColour(lightTextColour);
-    g.setFont(libraryFont("PopupMenu"));
-    g.drawText(itemText, 0, 0, width, height, juce::Justification::centred, false);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(libraryFont("PopupMenu"), itemText, 0.0f, 0.0f);
+    glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), 0.0f, 0.0f, (float) width, (float) height,
+                         juce::Justification::centred);
+    glyphs.draw(g);
+    const int mnemonic = ui::findMenuMnemonic(itemText);
+    if (mnemonic >= 0 && mnemonic < glyphs.getNumGlyphs())
+    {
+        const auto& glyph = glyphs.getGlyph(mnemonic);
+        g.fillRect(juce::Rectangle<float>(glyph.getLeft(), glyph.getBaselineY() + 2.0f,
+                                          glyph.getRight() - glyph.getLeft(), 1.0f));
+    }
 }
 
 juce::Font DefaultLookAndFeel::getLabelFont(juce::Label&)

@@ -16,6 +16,11 @@
 #   again.
 # - The top-level window manager looks for the active window every 1.7 s for good, and a text field's caret
 #   blinks for good (see below).
+# - A window that draws again after its drawing image was freed (3 s without drawing, as in the toolkit itself)
+#   sends the window manager its own position again, a step meant only for a new window. The window manager
+#   answers with a configure event, and the toolkit takes that for a move of the window by its title bar and
+#   closes the open menu: a menu opened from the keyboard after a rest closed again at once. Here only a new
+#   window's first image sends it.
 # - Files dropped on a window come as URIs whose escapes the toolkit decodes as UTF-8: a name that is not
 #   UTF-8 turns into another name. Here the escapes give the name's bytes, kept as
 #   platform::fileNameFromBytes keeps them.
@@ -123,6 +128,17 @@ _quiet_replace(
         else if (vBlankManager.getTimerInterval() != interval)
             vBlankManager.startTimer (interval);
     }")
+
+# Only a new window's first image sends the window's position again.
+_quiet_replace(
+"                    if (wasImageNull)
+                    {"
+"                    if (wasImageNull && std::exchange (isFirstImage, false))
+                    {")
+_quiet_replace(
+"        uint32 lastTimeImageUsed = 0;"
+"        uint32 lastTimeImageUsed = 0;
+        bool isFirstImage = true;")
 _quiet_write()
 
 _quiet_read(desktop/juce_Desktop.cpp)

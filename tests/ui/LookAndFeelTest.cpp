@@ -200,3 +200,37 @@ TEST_F(LookAndFeelTest, ProgressBarIgnoresTheMouse)
     EXPECT_EQ(bar.getValue(), 10.0);
     EXPECT_NE(plain.getValue(), 10.0); // the same events move an ordinary slider
 }
+
+// The letter that opens a menu with Alt is underlined: a line below the first letter alone.
+TEST_F(LookAndFeelTest, MenuBarTitleUnderlinesTheLetterThatOpensItsMenu)
+{
+    x47390_ui::DefaultLookAndFeel lookAndFeel;
+    library->addFont("PopupMenu", library->makeFont("Arial Unicode MS", 16.0f));
+    juce::MenuBarComponent bar;
+
+    for (const char* title : {"File", "MIDI"})
+    {
+        SCOPED_TRACE(title);
+        juce::Image image(juce::Image::RGB, 80, 20, true);
+        {
+            juce::Graphics g(image);
+            lookAndFeel.drawMenuBarItem(g, 80, 20, 0, title, false, false, false, bar);
+        }
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (isLight(image.getPixelAt(x, y)))
+                    ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : ink.getUnion({x, y, 1, 1});
+        ASSERT_FALSE(ink.isEmpty());
+        // The letters of the right half end on the baseline (none of them reaches below it); the line lies lower.
+        const auto rightHalf = ink.withTrimmedLeft(ink.getWidth() / 2);
+        int baseline = -1;
+        for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
+            if (countPixels(image, rightHalf.withY(y).withHeight(1), isLight) > 0)
+                baseline = y;
+        const auto below = ink.withTop(baseline + 1);
+        EXPECT_GE(countPixels(image, below, isLight), 4) << "a line below the first letter";
+        EXPECT_EQ(countPixels(image, below.withTrimmedLeft(ink.getWidth() / 2), isLight), 0)
+            << "nothing below the other letters";
+    }
+}
