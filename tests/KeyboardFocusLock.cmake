@@ -5,6 +5,7 @@ foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
     MainWindowTest.TheSelectedPageTakesTheKeyboard
-    MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus)
+    MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
+    ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()
