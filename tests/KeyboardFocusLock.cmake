@@ -6,6 +6,7 @@ foreach(_test IN ITEMS
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
     MainWindowTest.TheSelectedPageTakesTheKeyboard
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
-    ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard)
+    ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
+    PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()
