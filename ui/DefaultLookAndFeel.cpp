@@ -177,6 +177,30 @@ juce::Font DefaultLookAndFeel::getPopupMenuFont()
     return libraryFont("PopupMenu");
 }
 
+void DefaultLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    LookAndFeel_V3::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, {},
+                                      icon, textColour);
+    if (isSeparator || shortcutKeyText.isEmpty())
+        return;
+
+    // The shortcut in the toolkit's colour and smaller face, but clear of the menu's right edge.
+    auto colour = isHighlighted ? findColour(juce::PopupMenu::highlightedTextColourId)
+                                : (textColour != nullptr ? *textColour : findColour(juce::PopupMenu::textColourId));
+    if (!isActive)
+        colour = colour.withMultipliedAlpha(0.3f);
+    auto font = getPopupMenuFont();
+    font.setHeight(juce::jmin(font.getHeight(), (float) area.getHeight() / 1.3f) * 0.75f);
+    font.setHorizontalScale(0.95f);
+    g.setColour(colour);
+    g.setFont(font);
+    g.drawText(shortcutKeyText, area.withTrimmedRight(popupMenuShortcutMargin), juce::Justification::centredRight,
+               true);
+}
+
 void DefaultLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int, int, bool, juce::MenuBarComponent&)
 {
     g.fillAll(menuBarColour);

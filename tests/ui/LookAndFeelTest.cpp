@@ -234,3 +234,33 @@ TEST_F(LookAndFeelTest, MenuBarTitleUnderlinesTheLetterThatOpensItsMenu)
             << "nothing below the other letters";
     }
 }
+
+// A menu item's shortcut text keeps a margin from the menu's right edge, highlighted or not, and the item's name
+// stays at its left.
+TEST_F(LookAndFeelTest, PopupMenuShortcutsKeepAMarginFromTheRightEdge)
+{
+    x47390_ui::DefaultLookAndFeel lookAndFeel;
+    library->addFont("PopupMenu", library->makeFont("Arial Unicode MS", 16.0f));
+    const juce::Rectangle<int> area(0, 0, 220, 22);
+
+    for (const bool highlighted : {false, true})
+    {
+        SCOPED_TRACE(highlighted ? "highlighted" : "plain");
+        juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            lookAndFeel.drawPopupMenuBackground(g, area.getWidth(), area.getHeight());
+            lookAndFeel.drawPopupMenuItem(g, area, false, true, highlighted, false, false, "Save", "Ctrl+S", nullptr,
+                                          nullptr);
+        }
+        int right = -1;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (isLight(image.getPixelAt(x, y)))
+                    right = std::max(right, x);
+        EXPECT_GE(area.getRight() - 1 - right, x47390_ui::DefaultLookAndFeel::popupMenuShortcutMargin)
+            << "the shortcut ends at " << right;
+        EXPECT_GT(countPixels(image, area.withTrimmedLeft(140), isLight), 20) << "the shortcut is drawn at the right";
+        EXPECT_GT(countPixels(image, area.withRight(80), isLight), 20) << "the name is drawn at the left";
+    }
+}
