@@ -3,7 +3,6 @@
 #include "app/CJQZResource.h"
 #include "app/CurrentLanguageModel.h"
 #include "app/PreferencesData.h"
-#include "data/CurrentProgramData.h"
 #include "data/DataEditStatus.h"
 #include "data/LastSavedFileStatus.h"
 #include "data/TuningSelection.h"
@@ -11,6 +10,7 @@
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/KeyboardFocus.h"
+#include "tests/ui/ProgramPageTestSupport.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "ui/FontLibrary.h"
 #include "tuning/TuningEditComponent.h"
@@ -282,15 +282,6 @@ TEST_F(MainWindowTest, TheSelectedPageTakesTheKeyboard)
 
 namespace
 {
-// Counts the current program's changes: each is the program sent to the instrument again.
-struct ProgramChanges : x47390_data::CurrentProgramDataObserver
-{
-    ProgramChanges() { x47390_data::CurrentProgramData::getInstance()->addListener(this); }
-    ~ProgramChanges() override { x47390_data::CurrentProgramData::getInstance()->removeListener(this); }
-    void currentProgramChanged() override { ++calls; }
-    int calls = 0;
-};
-
 // The menu whose title the bar shows open (filled with the open colour), -1 for none.
 int openMenuShown(juce::MenuBarComponent& bar)
 {
@@ -321,7 +312,7 @@ TEST_F(MainWindowTest, KeysGoRoundTheTabsAndOpenTheMenus)
     ASSERT_NE(peer, nullptr);
     ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
     ASSERT_EQ(ui::SelectedProgramStatus::getInstance()->selection, std::vector<int>{0});
-    ProgramChanges changes;
+    programpage::ProgramChanges changes;
 
     const int ctrl = juce::ModifierKeys::ctrlModifier;
     const juce::KeyPress ctrlTab(juce::KeyPress::tabKey, ctrl, 0);

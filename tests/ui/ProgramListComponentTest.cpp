@@ -1,4 +1,3 @@
-#include "data/CurrentProgramData.h"
 #include "tests/support/RealProgram.h"
 #include "tests/ui/KeyboardFocus.h"
 #include "tests/ui/ProgramPageTestSupport.h"
@@ -12,15 +11,6 @@ namespace
 {
 constexpr int headerHeight = 28;
 constexpr int rowHeight = 25;
-
-// Counts the current program's changes; each change of a library or preset program is what goes to the instrument.
-struct ProgramChanges : x47390_data::CurrentProgramDataObserver
-{
-    ProgramChanges() { CurrentProgramData::getInstance()->addListener(this); }
-    ~ProgramChanges() override { CurrentProgramData::getInstance()->removeListener(this); }
-    void currentProgramChanged() override { ++calls; }
-    int calls = 0;
-};
 
 class ProgramListComponentTest : public ProgramPageFixture
 {
