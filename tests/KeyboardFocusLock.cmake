@@ -4,6 +4,9 @@
 foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
+    ChooserKeysTest.OneEscapeCancelsFromEveryControl
+    ChooserKeysTest.OneReturnChoosesATypedPath
+    ChooserKeysTest.ATypedFolderIsGoneInto
     MainWindowTest.TheSelectedPageTakesTheKeyboard
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard

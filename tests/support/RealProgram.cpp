@@ -787,6 +787,47 @@ bool keepImage(const juce::Image& image, const juce::String& name)
     return writePng(image, RealProgram::screenshotFolder().getChildFile(name + ".png"));
 }
 
+namespace
+{
+Display* openDisplay(const juce::String& displayName)
+{
+    return XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
+}
+} // namespace
+
+std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name)
+{
+    std::vector<unsigned long> items;
+    auto* display = openDisplay(displayName);
+    if (display == nullptr)
+        return items;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, (Window) window, XInternAtom(display, name, False), 0, 16, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr)
+    {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return items;
+}
+
+unsigned long internAtom(const juce::String& displayName, const char* name)
+{
+    auto* display = openDisplay(displayName);
+    if (display == nullptr)
+        return 0;
+    const auto atom = XInternAtom(display, name, False);
+    XCloseDisplay(display);
+    return atom;
+}
+
 bool RealProgram::saveScreenshot(const juce::File& file, unsigned long window)
 {
     return writePng(screenshot(window), file);
@@ -863,7 +904,6 @@ void RealProgram::chooseInChooser(unsigned long chooser, const juce::File& file)
     focusWindow(chooser);
     clickIn(chooser, {bounds.getWidth() / 2, bounds.getHeight() - 62});
     typeText(file.getFullPathName());
-    pressKey("Return");
     pressKey("Return");
     nudgeMouse(chooser);
 }
