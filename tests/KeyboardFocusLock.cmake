@@ -4,6 +4,12 @@
 foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
-    MainWindowTest.TheSelectedPageTakesTheKeyboard)
+    ChooserKeysTest.OneEscapeCancelsFromEveryControl
+    ChooserKeysTest.OneReturnChoosesATypedPath
+    ChooserKeysTest.ATypedFolderIsGoneInto
+    MainWindowTest.TheSelectedPageTakesTheKeyboard
+    MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
+    ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
+    PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()

@@ -51,15 +51,20 @@ int runModalDialog(juce::Component& content, const juce::String& title, juce::Co
     return platform::runModalLoop(*window);
 }
 
-void markAsDialogWindow(juce::Component& window, bool closable)
+juce::Component* findDialogOwner(const juce::Component& window)
 {
-    const juce::Component* owner = juce::TopLevelWindow::getActiveTopLevelWindow();
+    juce::Component* owner = juce::TopLevelWindow::getActiveTopLevelWindow();
     if (owner == &window)
         owner = nullptr;
     for (int i = 0; owner == nullptr && i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         if (auto* candidate = juce::TopLevelWindow::getTopLevelWindow(i); candidate != &window && candidate->isShowing())
             owner = candidate;
-    platform::setDialogWindowHints(window, owner, closable);
+    return owner;
+}
+
+void markAsDialogWindow(juce::Component& window, bool closable)
+{
+    platform::setDialogWindowHints(window, findDialogOwner(window), closable);
 }
 
 void endEnclosingDialog(juce::Component& content, int result)

@@ -271,13 +271,15 @@ void RealProgram::startProgram(const Options& options)
 
     const auto executable =
         (options.executable != juce::File() ? options.executable : programExecutable()).getFullPathName();
-    std::vector<std::string> arguments{executable.toStdString()};
+    std::vector<std::string> arguments{options.startByName ? juce::File(executable).getFileName().toStdString()
+                                                           : executable.toStdString()};
     for (const auto& argument : options.arguments)
         arguments.push_back(platform::fileNameBytes(argument)); // names that are not UTF-8 by their bytes
     std::vector<std::string> settings;
     for (const auto& entry : environment)
         settings.push_back(entry.toStdString());
     const auto logPath = outputFile.getFullPathName().toStdString();
+    const auto workingFolder = platform::fileNameBytes(options.workingFolder);
 
     pid = fork();
     if (pid == 0)
@@ -290,11 +292,16 @@ void RealProgram::startProgram(const Options& options)
         redirectOutput(logPath.c_str());
         for (auto& setting : settings)
             putenv(setting.data());
+        if (options.workingFolder != juce::File() && chdir(workingFolder.c_str()) != 0)
+            _exit(127);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (options.startByName)
+            execvp(argv[0], argv.data());
+        else
+            execv(argv[0], argv.data());
         _exit(127);
     }
 }
@@ -791,6 +798,47 @@ bool keepImage(const juce::Image& image, const juce::String& name)
     return writePng(image, RealProgram::screenshotFolder().getChildFile(name + ".png"));
 }
 
+namespace
+{
+Display* openDisplay(const juce::String& displayName)
+{
+    return XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
+}
+} // namespace
+
+std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name)
+{
+    std::vector<unsigned long> items;
+    auto* display = openDisplay(displayName);
+    if (display == nullptr)
+        return items;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, (Window) window, XInternAtom(display, name, False), 0, 16, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr)
+    {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return items;
+}
+
+unsigned long internAtom(const juce::String& displayName, const char* name)
+{
+    auto* display = openDisplay(displayName);
+    if (display == nullptr)
+        return 0;
+    const auto atom = XInternAtom(display, name, False);
+    XCloseDisplay(display);
+    return atom;
+}
+
 bool RealProgram::saveScreenshot(const juce::File& file, unsigned long window)
 {
     return writePng(screenshot(window), file);
@@ -868,13 +916,54 @@ void RealProgram::chooseInChooser(unsigned long chooser, const juce::File& file)
     clickIn(chooser, {bounds.getWidth() / 2, bounds.getHeight() - 62});
     typeText(file.getFullPathName());
     pressKey("Return");
-    pressKey("Return");
     nudgeMouse(chooser);
 }
 
 bool RealProgram::waitUntilHandled(unsigned long window, int timeoutMs)
 {
     return dragFilesOver(window, {1, 1}, {}, timeoutMs, false) != DropOutcome::noAnswer;
+}
+
+bool RealProgram::waitUntilAtRest(int timeoutMs)
+{
+    const juce::File mainThread("/proc/" + juce::String(pid));
+    return waitUntil(
+        [&]
+        {
+            // The timer thread names itself once it first runs, which a busy machine may put off.
+            const auto timerThread = findThread(pid, "JUCE Timer");
+            return timerThread.exists() && sleepsInFutexWithoutDeadline(timerThread) &&
+                   sleepsInPollWithoutDeadline(mainThread);
+        },
+        timeoutMs);
+}
+
+void RealProgram::requestBounds(unsigned long window, juce::Rectangle<int> bounds)
+{
+    if (x->display == nullptr)
+        return;
+    if (!hasWindowManager())
+    {
+        XMoveResizeWindow(x->display, (Window) window, bounds.getX(), bounds.getY(), (unsigned) bounds.getWidth(),
+                          (unsigned) bounds.getHeight());
+        flush();
+        return;
+    }
+    // Static gravity: the position is the client area's, not the frame's. All four values given, asked for
+    // by a pager (source 2).
+    constexpr long allGiven = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = XInternAtom(x->display, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = StaticGravity | allGiven | (2 << 12);
+    event.xclient.data.l[1] = bounds.getX();
+    event.xclient.data.l[2] = bounds.getY();
+    event.xclient.data.l[3] = bounds.getWidth();
+    event.xclient.data.l[4] = bounds.getHeight();
+    XSendEvent(x->display, x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    flush();
 }
 
 RealProgram::DropOutcome RealProgram::dropFiles(unsigned long target, juce::Point<int> position,

@@ -36,6 +36,11 @@ public:
         bool windowManager = false;
         // The executable to start; the built program when not set (an installed copy, say).
         juce::File executable;
+        // Starts it by its bare name, looked up in the PATH given in environment, as launchers and shells
+        // start programs.
+        bool startByName = false;
+        // The working folder of the program; the test's own when not set.
+        juce::File workingFolder;
     };
 
     explicit RealProgram(Options options);
@@ -136,8 +141,7 @@ public:
     // n-th enabled command with the arrow keys (up from its end for a negative n: -1 is the last); a
     // screenshot of the open menu is kept under the name when one is given, then Return chooses it.
     bool chooseFromMenu(unsigned long window, int menuIndex, int item, const juce::String& screenshotName = {});
-    // In the toolkit's file chooser: types the full path into the name box at its foot and presses
-    // Return twice (the first goes to the file's folder, the second confirms).
+    // In the toolkit's file chooser: types the full path into the name box at its foot and presses Return.
     void chooseInChooser(unsigned long chooser, const juce::File& file);
 
     // Drops files on a window the way a file manager does (the XDND protocol), at a position in the
@@ -155,6 +159,13 @@ public:
     // a drag that enters the window and leaves again without a drop, which the program answers in turn.
     // False when no answer came.
     bool waitUntilHandled(unsigned long window, int timeoutMs = hangMs);
+    // Waits until the program rests: its main thread waits for the next event with no deadline and no timer
+    // runs (the toolkit's timer thread waits for one to start). Until the next event nothing changes.
+    bool waitUntilAtRest(int timeoutMs = hangMs);
+
+    // Moves and resizes a window as a pager or a tiling tool does: through the window manager
+    // (_NET_MOVERESIZE_WINDOW) when one runs, else directly. The bounds are the client area's.
+    void requestBounds(unsigned long window, juce::Rectangle<int> bounds);
 
     // A picture of a window as the screen shows it (or of the whole screen for window 0).
     juce::Image screenshot(unsigned long window = 0);
@@ -213,4 +224,9 @@ bool samePixels(const juce::Image& a, const juce::Image& b);
 
 // Keeps a picture to look at, as "<name>.png" below RealProgram::screenshotFolder() (name may hold folders).
 bool keepImage(const juce::Image& image, const juce::String& name);
+
+// A property of a window as the window manager reads it, in 32-bit items (none when it is not set), and the
+// atom of a name, on the named X display ($DISPLAY when the name is empty).
+std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name);
+unsigned long internAtom(const juce::String& displayName, const char* name);
 } // namespace testsupport
