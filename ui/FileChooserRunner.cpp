@@ -109,9 +109,7 @@ public:
     {
         // The box's own show() at its default size, in the program's modal loop.
         box.centreWithSize(600, 500);
-        box.enterModalState(true);
-        focusFileNameField();
-        const bool chosenSome = platform::runModalLoop(box) != 0;
+        const bool chosenSome = platform::runModalLoop(box, [this] { focusFileNameField(); }) != 0;
         box.setVisible(false);
         if (!chosenSome)
             return {};

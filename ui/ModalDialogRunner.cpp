@@ -37,29 +37,21 @@ int runModalDialog(juce::Component& content, const juce::String& title, juce::Co
 {
     if (script())
         return script()(content, title);
-    auto* window = new ModalDialogWindow(title, background, escapeKeyCloses);
+    ModalDialogWindow window(title, background, escapeKeyCloses);
     // The window manager draws the title bar, as on every other window of the program.
-    window->setUsingNativeTitleBar(true);
-    window->setResizable(resizable, false);
-    window->setContentNonOwned(&content, true);
-    window->centreWithSize(window->getWidth(), window->getHeight());
-    window->addToDesktop();
-    markAsDialogWindow(*window);
-    DialogKeyboard keyboard(*window, content);
-    window->enterModalState(true, nullptr, true);
-    keyboard.focusDefaultButton();
-    return platform::runModalLoop(*window);
+    window.setUsingNativeTitleBar(true);
+    window.setResizable(resizable, false);
+    window.setContentNonOwned(&content, true);
+    window.centreWithSize(window.getWidth(), window.getHeight());
+    window.addToDesktop();
+    markAsDialogWindow(window);
+    DialogKeyboard keyboard(window, content);
+    return platform::runModalLoop(window, [&keyboard] { keyboard.focusDefaultButton(); });
 }
 
 void markAsDialogWindow(juce::Component& window, bool closable)
 {
-    const juce::Component* owner = juce::TopLevelWindow::getActiveTopLevelWindow();
-    if (owner == &window)
-        owner = nullptr;
-    for (int i = 0; owner == nullptr && i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* candidate = juce::TopLevelWindow::getTopLevelWindow(i); candidate != &window && candidate->isShowing())
-            owner = candidate;
-    platform::setDialogWindowHints(window, owner, closable);
+    platform::setDialogWindowHints(window, platform::findDialogOwner(window), closable);
 }
 
 void endEnclosingDialog(juce::Component& content, int result)

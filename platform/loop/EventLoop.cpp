@@ -2,12 +2,16 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/loop/EventLoop.h"
 
+#include "platform/system/DialogWindowHints.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 // Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads.
@@ -34,6 +38,52 @@ bool xEventsWaiting(::Display* display)
 {
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAfterFlush) > 0;
+}
+// The toolkit follows Shift, Ctrl and Alt by their presses and releases only, and takes one as held for good when
+// its release went elsewhere: to the window manager, which holds the keyboard while the F4 of Alt+F4 is down, or
+// to a window that has gone meanwhile. Each key event says which were held just before it: the first one waiting
+// sets them before the toolkit reads it, and the toolkit follows on from there.
+void takeModifiersFromWaitingKeyEvent(::Display* display)
+{
+    // Xlib's name for it is taken by the toolkit's class.
+    constexpr int xKeyPress = 2;
+    using Predicate = Bool (*)(::Display*, XEvent*, XPointer);
+    using CheckIfEvent = Bool (*)(::Display*, XEvent*, Predicate, XPointer);
+    // The toolkit has loaded Xlib, without this function among those it looks up.
+    static const auto checkIfEvent = []() -> CheckIfEvent
+    {
+        void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return xlib != nullptr ? reinterpret_cast<CheckIfEvent>(dlsym(xlib, "XCheckIfEvent")) : nullptr;
+    }();
+    if (checkIfEvent == nullptr)
+        return;
+
+    std::optional<unsigned int> held;
+    XEvent unused;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Looks at every waiting event and takes none.
+        checkIfEvent(
+            display, &unused,
+            [](::Display*, XEvent* event, XPointer found) -> Bool
+            {
+                auto& state = *reinterpret_cast<std::optional<unsigned int>*>(found);
+                if (!state && (event->type == xKeyPress || event->type == KeyRelease))
+                    state = event->xkey.state;
+                return False;
+            },
+            reinterpret_cast<XPointer>(&held));
+    }
+    if (!held)
+        return;
+    int flags = 0;
+    if ((*held & ShiftMask) != 0)
+        flags |= juce::ModifierKeys::shiftModifier;
+    if ((*held & ControlMask) != 0)
+        flags |= juce::ModifierKeys::ctrlModifier;
+    if ((*held & Mod1Mask) != 0)
+        flags |= juce::ModifierKeys::altModifier;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons().withFlags(flags);
 }
 } // namespace
 
@@ -63,6 +113,8 @@ bool dispatchNextEvents(int timeoutMs)
     {
         if (entry.revents == 0 && !(xWaiting && entry.fd == xConnection))
             continue;
+        if (entry.fd == xConnection)
+            takeModifiersFromWaitingKeyEvent(toolkitDisplay());
         // A descriptor the toolkit no longer watches is skipped there.
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(entry.fd);
         dispatched = true;
@@ -70,12 +122,24 @@ bool dispatchNextEvents(int timeoutMs)
     return dispatched;
 }
 
-int runModalLoop(juce::Component& component)
+int runModalLoop(juce::Component& component, const std::function<void()>& whenShown)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Taken before the dialog shows and takes the keyboard itself.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && (focused == &component || component.isParentOf(focused)))
+        focused = nullptr;
+    const juce::WeakReference<juce::Component> lastFocus(focused);
+    const juce::WeakReference<juce::Component> owner(focused != nullptr ? focused->getTopLevelComponent()
+                                                                        : findDialogOwner(component));
+
     if (!component.isCurrentlyModal(false))
+    {
         component.enterModalState(true);
+        if (whenShown)
+            whenShown();
+    }
 
     // Shared with the callback: when the program quits first, the callback may still come after this returned.
     struct Outcome
@@ -90,16 +154,17 @@ int runModalLoop(juce::Component& component)
                                                                    outcome->finished = true;
                                                                }));
 
-    // As the toolkit's loop does, the focus goes back where it was when the dialog has gone.
-    const juce::WeakReference<juce::Component> lastFocus(juce::Component::getCurrentlyFocusedComponent());
-
     auto* messages = juce::MessageManager::getInstance();
     while (!outcome->finished && !messages->hasStopMessageBeenSent())
         dispatchNextEvents(-1);
 
-    if (auto* focus = lastFocus.get();
-        focus != nullptr && focus->isShowing() && !focus->isCurrentlyBlockedByAnotherModalComponent())
-        focus->grabKeyboardFocus();
+    // The window takes the X server's keyboard focus as well: without a window manager nobody else gives it back.
+    for (auto* target : {lastFocus.get(), owner.get()})
+        if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
+        {
+            target->grabKeyboardFocus();
+            break;
+        }
     return outcome->result;
 }
 

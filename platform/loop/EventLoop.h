@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace platform
 {
 // The message thread's loops. They sleep in poll() on the descriptors the toolkit watches (the X connection
@@ -9,14 +11,18 @@ namespace platform
 // toolkit's modal loop wakes every millisecond to look. Before each sleep they hand out the X events that
 // Xlib has already read off the connection during some request: poll() cannot see those, and the
 // toolkit's own loops leave them waiting until more input arrives.
+// Each key event the toolkit gets sets which of Shift, Ctrl and Alt it takes as held, as the X server says.
 
 // Hands out what is ready; when nothing is, waits for it up to timeoutMs (-1: as long as it takes).
 // True when something was handed out.
 bool dispatchNextEvents(int timeoutMs);
 
-// In place of Component::runModalLoop: enters the component's modal state when it is not modal yet, runs
-// until that state ends and returns its result (0 when the program is asked to quit first).
-int runModalLoop(juce::Component& component);
+// In place of Component::runModalLoop: enters the component's modal state when it is not modal yet (it shows
+// and takes the keyboard; whenShown then runs), runs until that state ends and returns its result (0 when the
+// program is asked to quit first). However the state ended (a button, a key, the window manager's close), the
+// keyboard then goes back to the component that had it before the state was entered, or, when none had, to
+// the window the dialog opened over, also when no window manager does so.
+int runModalLoop(juce::Component& component, const std::function<void()>& whenShown = {});
 
 // The main loop, until the program is asked to quit.
 void runMainLoop();

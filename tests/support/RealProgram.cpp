@@ -613,6 +613,24 @@ void RealProgram::pressKey(const juce::String& combination)
     flush();
 }
 
+void RealProgram::holdKey(const juce::String& keyName)
+{
+    if (x->display == nullptr)
+        return;
+    if (const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(keyName.toRawUTF8())); code != 0)
+        XTestFakeKeyEvent(x->display, code, True, 0);
+    flush();
+}
+
+void RealProgram::releaseKey(const juce::String& keyName)
+{
+    if (x->display == nullptr)
+        return;
+    if (const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(keyName.toRawUTF8())); code != 0)
+        XTestFakeKeyEvent(x->display, code, False, 0);
+    flush();
+}
+
 void RealProgram::typeText(const juce::String& text)
 {
     if (x->display == nullptr)

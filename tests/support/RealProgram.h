@@ -107,6 +107,9 @@ public:
     // (X key symbol names joined by "+"). Positions are relative to the given window.
     void pressKey(const juce::String& combination);
     void typeText(const juce::String& text);
+    // The halves of a key press, for a key held while something else happens (an X key symbol name).
+    void holdKey(const juce::String& keyName);
+    void releaseKey(const juce::String& keyName);
     void moveMouse(unsigned long window, juce::Point<int> position);
     void click(unsigned long window, juce::Point<int> position, int button = 1, int count = 1);
     // Presses at one point, moves in small steps to the other and releases; with alt held at the
