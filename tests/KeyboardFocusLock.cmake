@@ -4,6 +4,7 @@
 foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
+    DialogKeyboardTest.TheFirstTextFieldTakesTheFirstKeys
     MainWindowTest.TheSelectedPageTakesTheKeyboard)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()

@@ -3,6 +3,7 @@
 #include "platform/loop/EventLoop.h"
 #include "platform/system/DialogWindowHints.h"
 #include "ui/DialogKeyboard.h"
+#include "ui/ImageLibrary.h"
 #include "ui/ModalDialogState.h"
 
 #include <exception>
@@ -46,12 +47,16 @@ int runModalDialog(juce::Component& content, const juce::String& title, juce::Co
     window.addToDesktop();
     markAsDialogWindow(window);
     DialogKeyboard keyboard(window, content);
-    return platform::runModalLoop(window, [&keyboard] { keyboard.focusDefaultButton(); });
+    return platform::runModalLoop(window, [&keyboard] { keyboard.focusFirstControl(); });
 }
 
 void markAsDialogWindow(juce::Component& window, bool closable)
 {
     platform::setDialogWindowHints(window, platform::findDialogOwner(window), closable);
+    // The window manager shows the program's icon on the dialog's frame and in its window lists, as on the
+    // main window's.
+    if (auto* peer = window.getPeer())
+        peer->setIcon(getImage("ApplicationIcon"));
 }
 
 void endEnclosingDialog(juce::Component& content, int result)

@@ -1,5 +1,6 @@
 // The real program's dialogs closed by the window manager (Alt+F4 under openbox, a close request on a bare X
-// server): the main window has the keyboard again at once, and no key is taken as still held.
+// server): the main window has the keyboard again at once, and no key is taken as still held. Each dialog shows
+// the program's icon.
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,12 +44,19 @@ protected:
         return program;
     }
 
-    // Waits for the dialog and gives it the keyboard, as the user's click or the window manager does.
+    // Waits for the dialog and gives it the keyboard, as the user's click or the window manager does. It shows
+    // the window manager the main window's icon.
     unsigned long dialog(RealProgram& program, const juce::String& title)
     {
         const auto found = program.waitForTitle(title, deadlineMs);
-        if (found != 0)
-            program.focusWindow(found);
+        if (found == 0)
+            return 0;
+        program.focusWindow(found);
+        const auto icon = program.getWindowIcon(found);
+        const auto mainIcon = program.getWindowIcon(main);
+        EXPECT_TRUE(icon.isValid()) << title << " has no icon";
+        EXPECT_TRUE(testsupport::samePixels(icon, mainIcon)) << title;
+        program.keepScreenshot(0, "dialogs/" + juce::String(testsupport::desktopName(withWindowManager())) + "-" + title);
         return found;
     }
 

@@ -533,16 +533,15 @@ juce::Rectangle<int> RealProgram::getFrameBounds(unsigned long window)
     return getWindowBounds(top);
 }
 
-juce::Image RealProgram::getWindowIcon(unsigned long window)
+// The icon the window gives the window manager, through the connection.
+static juce::Image readWindowIcon(Display* display, unsigned long window)
 {
-    if (x->display == nullptr)
-        return {};
-    const Atom iconAtom = XInternAtom(x->display, "_NET_WM_ICON", False);
+    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(x->display, (Window) window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+    if (XGetWindowProperty(display, (Window) window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
                            &items, &remaining, &data)
             != Success
         || data == nullptr)
@@ -557,6 +556,21 @@ juce::Image RealProgram::getWindowIcon(unsigned long window)
                 icon.setPixelAt(px, py, juce::Colour((juce::uint32) values[2 + (size_t) py * values[0] + (size_t) px]));
     }
     XFree(data);
+    return icon;
+}
+
+juce::Image RealProgram::getWindowIcon(unsigned long window)
+{
+    return x->display != nullptr ? readWindowIcon(x->display, window) : juce::Image();
+}
+
+juce::Image windowIcon(unsigned long window)
+{
+    auto* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    auto icon = readWindowIcon(display, window);
+    XCloseDisplay(display);
     return icon;
 }
 

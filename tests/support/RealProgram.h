@@ -211,6 +211,9 @@ inline const char* desktopName(bool windowManager) { return windowManager ? "Win
 // The built program's executable.
 juce::File programExecutable();
 
+// The icon a window on $DISPLAY gives the window manager (_NET_WM_ICON, its first size); null when it has none.
+juce::Image windowIcon(unsigned long window);
+
 // True when two pictures have the same size and the same pixels.
 bool samePixels(const juce::Image& a, const juce::Image& b);
 
