@@ -30,8 +30,9 @@ std::unique_ptr<juce::XmlElement> readDocument(const juce::File& file)
     return data::parseDocumentBytes(bytes.getData(), bytes.getSize());
 }
 
-// What saves that a crash cut short left behind: ours, and those of earlier versions, which saved through
-// "PreferencesData_temp<hex>.xml". Only one instance runs, so none of these is being written now.
+// What saves that a crash cut short left behind: ours (whose writers have ended), and those of earlier
+// versions, which saved through "PreferencesData_temp<hex>.xml": only one instance runs, so none of those is
+// being written now.
 void removeStaleTemporaries(const juce::File& folder)
 {
     file::FileReplacer::removeStaleTemporaries(folder);

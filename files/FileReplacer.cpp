@@ -3,14 +3,13 @@
 
 #include "platform/system/FileNameBytes.h"
 
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,14 @@ namespace
 {
 // As the system's own limit on links followed in one path.
 constexpr int maximumLinksFollowed = 40;
+
+// ".<target name>" + marker + random hex digits + suffix; the marker says whose file it is.
+constexpr std::string_view temporaryMarker = ".sonavire-librarian-";
+constexpr size_t randomDigits = 16;
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr size_t temporaryTailLength = temporaryMarker.size() + randomDigits + temporarySuffix.size();
+// A long target name is cut so that the temporary name stays within the system's limit of 255 bytes.
+constexpr size_t longestTargetPart = 255 - 1 - temporaryTailLength;
 
 bool writeAll(int fd, const char* data, size_t size)
 {
@@ -73,25 +80,193 @@ bool followLinks(std::string& path)
     return false;
 }
 
-// Creates a new, uniquely named file beside the target; -1 when the folder takes none.
-int createTemporaryBeside(const std::string& target, std::string& path)
+std::string targetPart(const std::string& targetName)
 {
-    const auto prefix = folderOf(target) + "/." + nameOf(target) + "." + std::to_string(::getpid()) + "-";
+    return targetName.substr(0, longestTargetPart);
+}
+
+std::string temporaryName(const std::string& targetName, juce::Random& random)
+{
+    auto digits = juce::String::toHexString(random.nextInt64()).toStdString();
+    digits.insert(0, randomDigits - digits.size(), '0');
+    return "." + targetPart(targetName) + std::string(temporaryMarker) + digits + std::string(temporarySuffix);
+}
+
+// Whether the name is one of our temporary files: of the given target (its name, cut as above), or of
+// any target when none is given.
+bool isTemporaryName(std::string_view name, const std::string* targetName)
+{
+    if (name.size() < 2 + temporaryTailLength || name.front() != '.')
+        return false;
+    const auto tail = name.substr(name.size() - temporaryTailLength);
+    if (tail.substr(0, temporaryMarker.size()) != temporaryMarker ||
+        tail.substr(temporaryMarker.size(), randomDigits).find_first_not_of("0123456789abcdef") != tail.npos ||
+        tail.substr(temporaryMarker.size() + randomDigits) != temporarySuffix)
+        return false;
+    return targetName == nullptr || name.substr(1, name.size() - 1 - temporaryTailLength) == targetPart(*targetName);
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name in the folder still refers to the open file.
+bool nameRefersTo(int folder, const std::string& name, int fd)
+{
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           isSameFile(opened, named);
+}
+
+void lockForWriting(int fd)
+{
+    // A file system without locks leaves the file unlocked: no sweep can lock it either, so none removes it.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+}
+
+// Removes the temporary file when its save has ended: only a regular file, and only while its lock is
+// free (its writer holds it until the rename) and the name still refers to the file locked.
+void removeIfEnded(int folder, const std::string& name)
+{
+    struct stat named
+    {
+    };
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return;
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && nameRefersTo(folder, name, fd))
+        ::unlinkat(folder, name.c_str(), 0);
+    ::close(fd);
+}
+
+// Removes what ended saves left in the folder: of that target only, or of every target when none is given.
+void removeEndedSaves(int folder, const std::string* targetName)
+{
+    const int listingFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0)
+        return;
+    DIR* listing = ::fdopendir(listingFd);
+    if (listing == nullptr)
+    {
+        ::close(listingFd);
+        return;
+    }
+    while (const auto* entry = ::readdir(listing))
+    {
+        const std::string name(entry->d_name);
+        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isTemporaryName(name, targetName))
+            removeIfEnded(folder, name);
+    }
+    ::closedir(listing);
+}
+
+// A new temporary file of that name beside the target, locked; -1 when the folder takes none.
+int createNamedTemporary(int folder, const std::string& targetName, std::string& name)
+{
     juce::Random random;
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        path = prefix + juce::String::toHexString(random.nextInt()).toStdString() + ".tmp";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        name = temporaryName(targetName, random);
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        lockForWriting(fd);
+        // Another save's sweep may have taken the file for an ended save's in the instant before the lock.
+        if (nameRefersTo(folder, name, fd))
             return fd;
+        ::close(fd);
     }
     return -1;
 }
 
-// The rename is in the folder's entry: flushed, a power cut cannot take the saved file back.
-bool flushFolder(const std::string& folder)
+// Gives the nameless file a temporary name; false when the folder takes no new name.
+bool nameTemporary(int fd, int folder, const std::string& targetName, std::string& name)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Through /proc no privilege is needed; without /proc, an empty path needs one.
+    const auto ownPath = "/proc/self/fd/" + std::to_string(fd);
+    juce::Random random;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        name = temporaryName(targetName, random);
+        if (::linkat(AT_FDCWD, ownPath.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT && ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Whether the open failed only because the file system (or the system) makes no nameless files.
+bool makesNoNamelessFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+enum class Outcome
+{
+    written,
+    notMade,
+    notWritten,
+    tryNamed
+};
+
+// Writes the bytes into a new temporary file beside the target, locked and flushed; on success the file
+// is open as fd under the name given. Nothing remains on failure.
+Outcome writeTemporary(int folder, const std::string& targetName, bool nameless, const struct stat* existing,
+                       const void* data, size_t size, int& fd, std::string& name)
+{
+    if (nameless)
+    {
+        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return makesNoNamelessFiles(errno) ? Outcome::tryNamed : Outcome::notMade;
+        lockForWriting(fd);
+    }
+    else
+    {
+        fd = createNamedTemporary(folder, targetName, name);
+        if (fd < 0)
+            return Outcome::notMade;
+    }
+
+    // A replaced file keeps its permissions.
+    if (existing != nullptr)
+        ::fchmod(fd, existing->st_mode & 07777);
+
+    if (!writeAll(fd, static_cast<const char*>(data), size) || ::fsync(fd) != 0)
+    {
+        if (!nameless)
+            ::unlinkat(folder, name.c_str(), 0);
+        ::close(fd);
+        return Outcome::notWritten;
+    }
+    if (nameless && !nameTemporary(fd, folder, targetName, name))
+    {
+        ::close(fd);
+        return Outcome::tryNamed;
+    }
+    return Outcome::written;
+}
+
+// The rename is in the folder's entry: flushed, a power cut cannot take the saved file back.
+bool flushFolder(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // Some file systems cannot flush a folder; there is nothing more to do then.
@@ -100,49 +275,19 @@ bool flushFolder(const std::string& folder)
     return flushed;
 }
 
-void removeStaleTemporariesIn(const std::string& folder)
+int openFolder(const std::string& path)
 {
-    DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
-        return;
-    while (const auto* entry = ::readdir(listing))
-    {
-        int owner = 0;
-        // A process id in use may be another process now: its file is kept, to be safe.
-        if (FileReplacer::isTemporaryName(entry->d_name, owner) && owner != ::getpid() && ::kill(owner, 0) != 0 &&
-            errno == ESRCH)
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
-    }
-    ::closedir(listing);
+    return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 } // namespace
 
-bool FileReplacer::isTemporaryName(const char* name, int& processId)
-{
-    // "." name "." digits "-" hex digits ".tmp"
-    const size_t length = std::strlen(name);
-    constexpr size_t suffixLength = 4;
-    if (length < 1 + 1 + 1 + 1 + 1 + 1 + suffixLength || name[0] != '.' ||
-        std::strcmp(name + length - suffixLength, ".tmp") != 0)
-        return false;
-    size_t at = length - suffixLength;
-    size_t hexDigits = 0;
-    while (at > 0 && std::isxdigit((unsigned char) name[at - 1]) && !std::isupper((unsigned char) name[at - 1]))
-        --at, ++hexDigits;
-    if (hexDigits == 0 || hexDigits > 8 || at == 0 || name[--at] != '-')
-        return false;
-    const size_t digitsEnd = at;
-    while (at > 0 && std::isdigit((unsigned char) name[at - 1]))
-        --at;
-    if (at == digitsEnd || digitsEnd - at > 9 || at < 3 || name[--at] != '.')
-        return false;
-    processId = std::atoi(name + at + 1);
-    return processId > 0;
-}
-
 void FileReplacer::removeStaleTemporaries(const juce::File& folder)
 {
-    removeStaleTemporariesIn(platform::fileNameBytes(folder));
+    const int fd = openFolder(platform::fileNameBytes(folder));
+    if (fd < 0)
+        return;
+    removeEndedSaves(fd, nullptr);
+    ::close(fd);
 }
 
 int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void* data, size_t size)
@@ -159,34 +304,39 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
     if (targetExists && S_ISDIR(existing.st_mode))
         return WriteError::openFile;
 
-    const auto folder = folderOf(target);
-    removeStaleTemporariesIn(folder);
-
-    std::string temporaryPath;
-    const int fd = createTemporaryBeside(target, temporaryPath);
     // A folder that takes no new file cannot take the replacement of an existing one either: that is the
     // existing file that cannot be replaced, not a file that cannot be made.
-    if (fd < 0)
-        return targetExists ? WriteError::deleteFile : WriteError::openFile;
+    const int notMade = targetExists ? WriteError::deleteFile : WriteError::openFile;
+    const int folder = openFolder(folderOf(target));
+    if (folder < 0)
+        return notMade;
+    const auto targetName = nameOf(target);
+    removeEndedSaves(folder, &targetName);
 
-    // A replaced file keeps its permissions.
-    if (targetExists)
-        ::fchmod(fd, existing.st_mode & 07777);
+    int fd = -1;
+    std::string temporary;
+    auto outcome =
+        writeTemporary(folder, targetName, true, targetExists ? &existing : nullptr, data, size, fd, temporary);
+    if (outcome == Outcome::tryNamed)
+        outcome =
+            writeTemporary(folder, targetName, false, targetExists ? &existing : nullptr, data, size, fd, temporary);
 
-    bool ok = writeAll(fd, static_cast<const char*>(data), size);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok)
+    int result = WriteError::noError;
+    if (outcome != Outcome::written)
+        result = outcome == Outcome::notWritten ? WriteError::writeData : notMade;
+    else
     {
-        ::unlink(temporaryPath.c_str());
-        return WriteError::writeData;
+        // The lock is held until the file has the target's name: until then no sweep can take it.
+        if (::renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
+        {
+            ::unlinkat(folder, temporary.c_str(), 0);
+            result = targetExists ? WriteError::deleteFile : WriteError::writeData;
+        }
+        ::close(fd);
+        if (result == WriteError::noError && !flushFolder(folder))
+            result = WriteError::writeData;
     }
-
-    if (::rename(temporaryPath.c_str(), target.c_str()) != 0)
-    {
-        ::unlink(temporaryPath.c_str());
-        return targetExists ? WriteError::deleteFile : WriteError::writeData;
-    }
-    return flushFolder(folder) ? WriteError::noError : WriteError::writeData;
+    ::close(folder);
+    return result;
 }
 } // namespace file

@@ -4,8 +4,13 @@
 
 namespace file
 {
-// Saves a file without ever destroying the previous one before the new one is complete: the bytes go
-// to a new file in the target's folder, which is then renamed over the target, and the folder is flushed.
+// Saves a file without ever destroying the previous one before the new one is complete. The bytes go to a
+// nameless file in the target's folder; once written and flushed, it is named
+// ".<target name>.sonavire-librarian-<16 hex digits>.tmp", renamed over the target, and the folder is
+// flushed. A crash before the naming leaves nothing; where the file system makes no nameless files, the
+// file has that name from the start. Its writer holds an flock on it from before it has a name until it
+// is renamed, so a file of that naming whose lock is free was left by a save that ended, whatever process,
+// container or machine made it. Nothing else in a folder is ever removed.
 class FileReplacer
 {
 public:
@@ -13,14 +18,12 @@ public:
     // takes no new file); 2 when no new file can be made in the target's folder (or the target is a
     // folder, or a chain of links too long to follow); 3 when the bytes cannot be written.
     // On failure the target is unchanged and no temporary file remains. Saving through symbolic links
-    // replaces the file at the end of the chain and keeps the links. Temporary files that an ended
-    // process left in the folder are removed.
+    // replaces the file at the end of the chain and keeps the links. Temporary files that ended saves of
+    // this same target left behind are removed.
     static int replaceWithData(const juce::File& target, const void* data, size_t size);
 
-    // Removes the temporary files of our naming (".<name>.<pid>-<hex>.tmp") whose process has ended.
+    // Removes the temporary files that ended saves of any target left in the folder: for the program's
+    // own folders.
     static void removeStaleTemporaries(const juce::File& folder);
-
-    // Whether the name is one of our temporary files, and of which process.
-    static bool isTemporaryName(const char* name, int& processId);
 };
 } // namespace file

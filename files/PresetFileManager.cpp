@@ -36,8 +36,10 @@ juce::String childText(const juce::XmlElement& entry, const char* name)
     return child != nullptr ? child->getAllSubText() : juce::String();
 }
 
-std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index)
+// The index; whether it was read from its file is told through "read".
+std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index, bool& read)
 {
+    read = false;
     if (!index.existsAsFile())
         return std::make_unique<juce::XmlElement>(indexRootName);
 
@@ -52,6 +54,8 @@ std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index)
         index.moveFileTo(index.getSiblingFile(index.getFileName() + ".bak"));
         root = std::make_unique<juce::XmlElement>(indexRootName);
     }
+    else
+        read = true;
     return root;
 }
 
@@ -111,11 +115,40 @@ juce::File writeTemporaryFile(const void* data, size_t size, const juce::String&
 }
 } // namespace
 
-// Created at start: what saves that a crash cut short left in the folder goes first.
+// Created at start: what saves that a crash cut short left in the folder goes first, and so does a library
+// that an import cut short installed without naming it in the index.
 PresetFileManager::PresetFileManager()
 {
     file::FileReplacer::removeStaleTemporaries(getPresetFolder());
-    indexRoot = readIndex(getIndexFile());
+    bool indexRead = false;
+    indexRoot = readIndex(getIndexFile(), indexRead);
+    // An index that could not be read is kept aside and still names its libraries: they stay.
+    if (indexRead)
+        removeUnindexedLibraries();
+}
+
+// An import copies the library into the folder before the index names it (the other order would leave a
+// name without its file); a crash in between leaves a file that nothing shows. Only names an import gives
+// are looked at, and a name the index holds in another letter case is kept, as on a file system that
+// ignores case it is the same file.
+void PresetFileManager::removeUnindexedLibraries() const
+{
+    juce::StringArray named;
+    for (auto* entry : indexRoot->getChildIterator())
+        named.add(getInstalledFile(*entry).getFileName());
+    const auto folder = getPresetFolder();
+    for (const auto& found :
+         juce::RangedDirectoryIterator(folder, false, juce::String("*") + installedExtension, juce::File::findFiles))
+    {
+        const auto installed = found.getFile();
+        const auto name = installed.getFileName();
+        struct stat info
+        {
+        };
+        if (name.endsWith(installedExtension) && makeSafeFileName(name) == name && !named.contains(name, true) &&
+            ::lstat(installed.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
+            installed.deleteFile();
+    }
 }
 
 PresetFileManager::~PresetFileManager() = default;

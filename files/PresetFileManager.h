@@ -17,7 +17,8 @@ namespace x47390_file
 // Keeps the installed preset libraries: the folder "Preset Data" beside the preferences file, its index
 // "PresetFileInformation.xml" (root "sonavire_PresetInformation", one "Preset" element with "DataID" and
 // "File" per library, in installation order) and the import that copies a preset file into the folder.
-// Message thread only.
+// When made (at start), it removes an installed library that a readable index does not name: what an import
+// cut short by a crash left. Message thread only.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:
@@ -65,6 +66,7 @@ private:
     friend class Singleton<PresetFileManager>;
     PresetFileManager();
 
+    void removeUnindexedLibraries() const;
     juce::XmlElement* findEntry(const juce::String& dataID) const;
     juce::String makeUniqueFileName(const juce::String& safeDataID) const;
     bool writeIndex() const;

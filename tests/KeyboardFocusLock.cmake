@@ -5,6 +5,9 @@ foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
     DialogKeyboardTest.TheFirstTextFieldTakesTheFirstKeys
+    ChooserKeysTest.OneEscapeCancelsFromEveryControl
+    ChooserKeysTest.OneReturnChoosesATypedPath
+    ChooserKeysTest.ATypedFolderIsGoneInto
     MainWindowTest.TheSelectedPageTakesTheKeyboard)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()

@@ -21,13 +21,19 @@ void setDialogWindowHints(juce::Component& dialog, const juce::Component* owner,
     {
         functionsGiven = 1,
         decorationsGiven = 2,
+        canResize = 2,
         canMove = 4,
         canClose = 32,
         border = 2,
+        resizeHandles = 4,
         title = 8
     };
-    const unsigned long motifHints[5] = {functionsGiven | decorationsGiven, canMove | (closable ? canClose : 0),
-                                         border | title, 0, 0};
+    // A window the toolkit made resizable leaves resizing to the window manager once it has a native title bar.
+    const bool resizable = (peer->getStyleFlags() & juce::ComponentPeer::windowIsResizable) != 0;
+    const unsigned long motifHints[5] = {
+        functionsGiven | decorationsGiven,
+        canMove | (closable ? canClose : 0) | (resizable ? canResize : 0),
+        border | title | (resizable ? resizeHandles : 0), 0, 0};
     const auto motifAtom = x->xInternAtom(display, "_MOTIF_WM_HINTS", False);
     x->xChangeProperty(display, window, motifAtom, motifAtom, 32, PropModeReplace,
                        reinterpret_cast<const unsigned char*>(motifHints), 5);

@@ -105,7 +105,6 @@ TEST_F(KeyboardRealProgram, SaveWriteAndQuitFromTheKeyboardAlone)
     const auto saved = folder.file("Keys.snvrlib");
     program->typeText(saved.getFullPathName());
     program->pressKey("Return");
-    program->pressKey("Return");
     ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - Keys.snvrlib")) << program->getTitle(window);
     ASSERT_TRUE(saved.existsAsFile());
     const auto firstSave = saved.getFileIdentifier();

@@ -262,10 +262,11 @@ TEST_F(PreferencesDataTest, StartRemovesStaleTemporariesAndASaveFlushesTheFolder
 {
     writeFile("<PreferencesData><Kept Value=\"1\"/></PreferencesData>");
     const auto ended = juce::String(testsupport::endedProcessId());
-    const juce::StringArray stale{".PreferencesData.xml." + ended + "-9a.tmp", "PreferencesData_temp1a2b3c4d.xml",
-                                  "PreferencesData_tempff2.xml"};
-    const juce::StringArray kept{".PreferencesData.xml.1-9a.tmp", "PreferencesData_tempNotHex.xml",
-                                 "PreferencesData_temp.xml", "Other_temp1a.xml"};
+    const juce::StringArray stale{".PreferencesData.xml.sonavire-librarian-000000000000009a.tmp",
+                                  ".Other.xml.sonavire-librarian-00000000000000ff.tmp",
+                                  "PreferencesData_temp1a2b3c4d.xml", "PreferencesData_tempff2.xml"};
+    const juce::StringArray kept{".PreferencesData.xml." + ended + "-9a.tmp", ".PreferencesData.xml.1-9a.tmp",
+                                 "PreferencesData_tempNotHex.xml", "PreferencesData_temp.xml", "Other_temp1a.xml"};
     for (const auto& name : stale)
         ASSERT_TRUE(folder().getChildFile(name).replaceWithText("partial"));
     for (const auto& name : kept)

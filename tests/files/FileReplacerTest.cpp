@@ -1,12 +1,25 @@
 #include "files/FileReplacer.h"
 #include "files/FileExtensionChecker.h"
 #include "files/FileWriter.h"
+#include "files/LibraryFileWriter.h"
 #include "tests/files/FileSavingTestSupport.h"
-#include "tests/support/UnusualFiles.h"
+#include "tests/files/LibraryFileTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusualFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ziptest;
@@ -17,6 +30,27 @@ namespace
 int replace(const juce::File& target, const juce::String& text)
 {
     return FileReplacer::replaceWithData(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// What a save of ours makes beside its target while it runs: the target's name, then our mark and 16 hex digits.
+juce::String ours(const juce::String& target, const char* digits)
+{
+    return "." + target + ".sonavire-librarian-" + digits + ".tmp";
+}
+
+// Runs the work on a thread that meets a file system without nameless files; false when none can be made.
+bool withoutNamelessFiles(const std::function<void()>& work)
+{
+    bool refused = false;
+    std::thread(
+        [&]
+        {
+            refused = testsupport::refuseNamelessFiles();
+            if (refused)
+                work();
+        })
+        .join();
+    return refused;
 }
 } // namespace
 
@@ -107,44 +141,253 @@ TEST(FileReplacer, FlushesTheFolderAfterTheRename)
         const auto paths = flushes.paths();
         ASSERT_FALSE(paths.empty()) << text;
         EXPECT_EQ(paths.back(), folderPath) << text;
-        EXPECT_EQ(paths.front().rfind(folderPath + "/.lib.snvrlib.", 0), 0u) << text << ": " << paths.front();
+        EXPECT_EQ(paths.front().rfind(folderPath + "/", 0), 0u) << text << ": " << paths.front();
     }
 }
 
-// A save removes the temporary files of our naming that ended processes left in its folder; files of a
-// running process (this one included) and every other name stay.
-TEST(FileReplacer, RemovesTheTemporaryFilesOfEndedProcesses)
+// Nothing that another program, the user, or an earlier naming of ours put beside a saved file is removed,
+// however often it is saved and whatever process number a name seems to carry; nor is anything of our naming
+// that is not a plain file.
+TEST(FileReplacer, KeepsEveryFileItDidNotMake)
 {
     testsupport::TemporaryFolder folder;
     const auto ended = juce::String(testsupport::endedProcessId());
-    const auto running = juce::String(getpid());
-    const juce::StringArray stale{".lib.snvrlib." + ended + "-1a2b3c4d.tmp", ".other.snvrlib." + ended + "-0.tmp",
-                                  "..hidden." + ended + "-ff.tmp"};
-    const juce::StringArray kept{".lib.snvrlib." + running + "-1a2b3c4d.tmp", // this process's
-                                 ".lib.snvrlib.1-abc.tmp",                      // a running process's
-                                 ".lib.snvrlib." + ended + ".tmp",              // no random part
-                                 ".lib.snvrlib." + ended + "-xyz.tmp",          // not hexadecimal
-                                 "lib.snvrlib." + ended + "-1.tmp",             // not hidden
-                                 "." + ended + "-1.tmp",                        // no name
-                                 ".lib.snvrlib." + ended + "-1.tmp.bak",
-                                 "notes.txt"};
-    for (const auto& name : stale)
-        ASSERT_TRUE(folder.file(name).replaceWithText("partial")) << name;
-    for (const auto& name : kept)
+    const juce::StringArray others{
+        ".notes.2024-beef.tmp",
+        ".thesis.tex.31337-cafe.tmp",
+        ".draft.1999-1.tmp",
+        ".lib.snvrlib." + ended + "-1a2b3c4d.tmp", // an ended process's, of the naming that removed all these
+        ".lib.snvrlib." + juce::String(getpid()) + "-ff.tmp",
+        ".goutputstream-4XKZ81",
+        "lib.snvrlib~",
+        ".#lib.snvrlib",
+        ".lib.snvrlib.swp",
+        "lib.snvrlib.tmp",
+        ".lib.snvrlib.sonavire-librarian-0123.tmp",             // too few digits
+        ".lib.snvrlib.sonavire-librarian-0123456789ABCDEF.tmp", // not ours: we write lower case
+        ".lib.snvrlib.sonavire-librarian-0123456789abcdeg.tmp", // not hexadecimal
+        "lib.snvrlib.sonavire-librarian-0123456789abcdef.tmp",  // not hidden
+        ".sonavire-librarian-0123456789abcdef.tmp",             // no target
+        ours("lib.snvrlib", "0123456789abcdef") + ".bak",
+        "notes.txt"};
+    for (const auto& name : others)
         ASSERT_TRUE(folder.file(name).replaceWithText("keep")) << name;
-    const auto otherFolder = folder.file("elsewhere");
-    ASSERT_TRUE(otherFolder.createDirectory());
-    ASSERT_TRUE(otherFolder.getChildFile(stale[0]).replaceWithText("another folder"));
+    // Named like ours, but a folder, a FIFO and a link to a user's file.
+    ASSERT_TRUE(folder.file(ours("lib.snvrlib", "00000000000000d1")).createDirectory());
+    ASSERT_TRUE(testsupport::makeFifo(folder.file(ours("lib.snvrlib", "00000000000000f1"))));
+    ASSERT_TRUE(folder.file("precious.txt").replaceWithText("precious"));
+    ASSERT_EQ(
+        symlink("precious.txt", folder.file(ours("lib.snvrlib", "000000000000001e")).getFullPathName().toRawUTF8()), 0);
+    const auto before = folderListing(folder.get());
 
-    ASSERT_EQ(replace(folder.file("lib.snvrlib"), "saved"), file::WriteError::noError);
-    auto expected = kept;
-    expected.addArray({"elsewhere", "lib.snvrlib"});
+    auto library = std::make_unique<x47390_data::LibraryData>();
+    fillLibrary(*library);
+    for (int save = 0; save < 3; ++save)
+    {
+        ASSERT_EQ(replace(folder.file("lib.snvrlib"), "saved " + juce::String(save)), file::WriteError::noError);
+        ASSERT_EQ(replace(folder.file("notes.txt"), "notes " + juce::String(save)), file::WriteError::noError);
+        ASSERT_EQ(x47390_file::LibraryFileWriter(library.get()).write(folder.file("lib.snvrlib")), 0);
+    }
+    FileReplacer::removeStaleTemporaries(folder.get());
+
+    auto expected = before;
+    expected.add("lib.snvrlib");
     expected.sort(false);
     EXPECT_EQ(folderListing(folder.get()), expected);
-    EXPECT_TRUE(otherFolder.getChildFile(stale[0]).existsAsFile()) << "only the saved file's folder is cleaned";
+    for (const auto& name : others)
+        if (name != "notes.txt")
+            EXPECT_EQ(folder.file(name).loadFileAsString(), "keep") << name;
+    EXPECT_EQ(folder.file("precious.txt").loadFileAsString(), "precious");
+}
 
-    file::FileReplacer::removeStaleTemporaries(otherFolder);
-    EXPECT_EQ(folderListing(otherFolder), juce::StringArray());
+// A temporary file of ours whose lock nobody holds was left by a save that ended: a save removes those of its
+// own target only, the program's folder-wide sweep those of every target. One still locked is kept.
+TEST(FileReplacer, RemovesWhatEndedSavesOfTheSameTargetLeft)
+{
+    testsupport::TemporaryFolder folder;
+    const auto libLeft = folder.file(ours("lib.snvrlib", "00000000000000a1"));
+    const auto otherLeft = folder.file(ours("other.snvrlib", "00000000000000b1"));
+    const auto libLocked = folder.file(ours("lib.snvrlib", "00000000000000c1"));
+    for (const auto& file : {libLeft, otherLeft, libLocked})
+        ASSERT_TRUE(file.replaceWithText("partial"));
+    const int holder = open(libLocked.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    ASSERT_EQ(replace(folder.file("other.snvrlib"), "saved"), file::WriteError::noError);
+    EXPECT_FALSE(otherLeft.exists());
+    EXPECT_TRUE(libLeft.exists()) << "another target's";
+
+    ASSERT_EQ(replace(folder.file("lib.snvrlib"), "saved"), file::WriteError::noError);
+    EXPECT_FALSE(libLeft.exists());
+    EXPECT_TRUE(libLocked.exists()) << "its writer still holds it";
+
+    const auto again = folder.file(ours("third.snvrlib", "00000000000000e1"));
+    ASSERT_TRUE(again.replaceWithText("partial"));
+    FileReplacer::removeStaleTemporaries(folder.get());
+    EXPECT_FALSE(again.exists());
+    EXPECT_TRUE(libLocked.exists());
+
+    close(holder);
+    FileReplacer::removeStaleTemporaries(folder.get());
+    EXPECT_EQ(folderListing(folder.get()), (juce::StringArray{"lib.snvrlib", "other.snvrlib"}));
+}
+
+namespace
+{
+int stuckReport = -1;
+
+void holdForEver(int)
+{
+    const char stuck = 's';
+    (void) !write(stuckReport, &stuck, 1);
+    for (;;)
+        pause();
+}
+
+// A save of the target in a child process that stops inside its write (the disk's "file too large" signal,
+// whose handler never returns), its temporary file made and locked; killed when the object goes.
+class StuckSave
+{
+public:
+    StuckSave(const juce::File& target, bool nameless)
+    {
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0)
+            return;
+        const std::vector<char> bytes(64 * 1024, 'x');
+        child = fork();
+        if (child == 0)
+        {
+            stuckReport = report[1];
+            if (!nameless && !testsupport::refuseNamelessFiles())
+                _exit(2);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            struct sigaction action
+            {
+            };
+            action.sa_handler = holdForEver;
+            sigaction(SIGXFSZ, &action, nullptr);
+            rlimit size{};
+            getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &size);
+            FileReplacer::replaceWithData(target, bytes.data(), bytes.size());
+            _exit(3);
+        }
+        close(report[1]);
+        pollfd ready{report[0], POLLIN, 0};
+        char answer = 0;
+        stuck =
+            child > 0 && poll(&ready, 1, testsupport::hangMs) == 1 && read(report[0], &answer, 1) == 1 && answer == 's';
+        close(report[0]);
+    }
+
+    ~StuckSave() { kill(); }
+
+    bool isStuck() const { return stuck; }
+
+    void kill()
+    {
+        if (child <= 0)
+            return;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        child = -1;
+    }
+
+private:
+    pid_t child = -1;
+    bool stuck = false;
+};
+
+juce::StringArray temporariesIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& name : folderListing(folder))
+        if (name.contains(".sonavire-librarian-"))
+            names.add(name);
+    return names;
+}
+} // namespace
+
+// A save in another process that has not ended keeps its file through every other save; once it is killed,
+// a nameless file has left nothing at all, and a named one goes with the next save of its target only.
+TEST(FileReplacer, ASaveInAnotherProcessKeepsItsFileUntilItEnds)
+{
+    struct Case
+    {
+        bool nameless;
+        juce::String target;
+    };
+    const Case cases[] = {
+        {true, "lib.snvrlib"}, {false, "lib.snvrlib"}, {false, juce::String::repeatedString("n", 240) + ".snvrlib"}};
+    if (!withoutNamelessFiles([] {}))
+        GTEST_SKIP() << "the system cannot filter a thread's calls";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((c.nameless ? "nameless, " : "named, ") + c.target);
+        testsupport::TemporaryFolder folder;
+        const auto target = folder.file(c.target);
+        ASSERT_EQ(replace(target, "old"), file::WriteError::noError);
+
+        StuckSave stuck(target, c.nameless);
+        ASSERT_TRUE(stuck.isStuck());
+        const auto left = temporariesIn(folder.get());
+        ASSERT_EQ(left.size(), c.nameless ? 0 : 1) << left.joinIntoString(" ");
+
+        ASSERT_EQ(replace(target, "saved while the other one runs"), file::WriteError::noError);
+        FileReplacer::removeStaleTemporaries(folder.get());
+        EXPECT_EQ(temporariesIn(folder.get()), left) << "its writer still holds it";
+
+        stuck.kill();
+        EXPECT_EQ(temporariesIn(folder.get()), left);
+        ASSERT_EQ(replace(folder.file("other.snvrlib"), "another target"), file::WriteError::noError);
+        EXPECT_EQ(temporariesIn(folder.get()), left);
+        ASSERT_EQ(replace(target, "saved"), file::WriteError::noError);
+        EXPECT_EQ(folderListing(folder.get()), (juce::StringArray{c.target, "other.snvrlib"}));
+        EXPECT_EQ(target.loadFileAsString(), "saved");
+    }
+}
+
+// Where the file system makes no nameless files, the temporary file has its name from the start, and the
+// save keeps every promise: permissions, no temporary left after a success or a failure.
+TEST(FileReplacer, WithoutNamelessFilesTheTemporaryIsNamedFromTheStart)
+{
+    testsupport::TemporaryFolder folder;
+    const auto target = folder.file("lib.snvrlib");
+    const auto folderPath = folder.get().getFullPathName().toStdString();
+    const bool ran = withoutNamelessFiles(
+        [&]
+        {
+            {
+                const testsupport::FsyncRecorder flushes;
+                EXPECT_EQ(replace(target, "first"), file::WriteError::noError);
+                ASSERT_EQ(flushes.paths().size(), 2u);
+                const auto flushed = juce::String(flushes.paths().front()).fromLastOccurrenceOf("/", false, false);
+                EXPECT_TRUE(flushed.matchesWildcard(ours("lib.snvrlib", "*"), false)) << flushed;
+                EXPECT_EQ(flushes.paths().back(), folderPath);
+            }
+            chmod(target.getFullPathName().toRawUTF8(), 0640);
+            EXPECT_EQ(replace(target, "second, longer than the first"), file::WriteError::noError);
+            EXPECT_EQ(replace(target, "3"), file::WriteError::noError);
+            {
+                DiskFullSimulation full;
+                EXPECT_EQ(replace(target, juce::String::repeatedString("0123456789", 2000)),
+                          file::WriteError::writeData);
+            }
+        });
+    if (!ran)
+        GTEST_SKIP() << "the system cannot filter a thread's calls";
+    EXPECT_EQ(target.loadFileAsString(), "3");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderListing(folder.get()), juce::StringArray{"lib.snvrlib"});
 }
 
 // Every failure keeps the previous file exactly as it was and leaves nothing else behind.

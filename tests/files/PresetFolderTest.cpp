@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 using x47390_file::PresetFileManager;
 
 namespace
@@ -321,9 +323,9 @@ TEST_F(PresetFolder, StartRemovesStaleTemporariesAndPassesOverAFifoIndex)
     restart();
     const auto folder = PresetFileManager::getPresetFolder();
     const auto ended = juce::String(testsupport::endedProcessId());
-    const juce::StringArray stale{".PresetFileInformation.xml." + ended + "-1f2e.tmp",
-                                  ".One.isnvrpreset." + ended + "-0.tmp"};
-    const juce::StringArray kept{".One.isnvrpreset.1-0.tmp", "notes.tmp"};
+    const juce::StringArray stale{".PresetFileInformation.xml.sonavire-librarian-0000000000001f2e.tmp",
+                                  ".One.isnvrpreset.sonavire-librarian-0000000000000000.tmp"};
+    const juce::StringArray kept{".One.isnvrpreset." + ended + "-0.tmp", ".One.isnvrpreset.1-0.tmp", "notes.tmp"};
     for (const auto& name : stale)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("partial"));
     for (const auto& name : kept)
@@ -346,6 +348,56 @@ TEST_F(PresetFolder, StartRemovesStaleTemporariesAndPassesOverAFifoIndex)
         EXPECT_FALSE(release.wasNeeded());
     }
     EXPECT_TRUE(folder.getChildFile("PresetFileInformation.xml.bak").exists());
+}
+
+// An import that a crash cut short between the copy into the folder and the index's rewrite leaves a library
+// that no entry names: the next start removes it, and the list of libraries is what it was. Names an import
+// never gives stay, and so does everything while the index cannot be read.
+TEST_F(PresetFolder, StartRemovesALibraryThatACutShortImportLeftUnnamed)
+{
+    const auto libraryNames = []
+    {
+        x47390_data::PresetLibrary libraries;
+        EXPECT_EQ(manager().reloadPresetLibraries(libraries), 0);
+        juce::StringArray names;
+        for (int i = 0; i < libraries.getNumPresetData(); ++i)
+            names.add(libraries.getPresetData(i).information.dataID);
+        return names;
+    };
+    ASSERT_TRUE(manager().importPresetFile(writePreset("One", "One")));
+    const auto folder = PresetFileManager::getPresetFolder();
+    const auto unnamed = folder.getChildFile("Two.isnvrpreset");
+    ASSERT_TRUE(writePreset("Two", "Two").copyFileTo(unnamed));
+    const juce::StringArray kept{"One.isnvrpreset", "one.isnvrpreset",     "Two (copy).isnvrpreset",
+                                 "Two.ISNVRPRESET", "Two.isnvrpreset.bak", "notes.txt"};
+    for (const auto& name : kept)
+        if (!folder.getChildFile(name).exists())
+            ASSERT_TRUE(folder.getChildFile(name).replaceWithText("kept")) << name;
+    ASSERT_EQ(symlink("notes.txt", folder.getChildFile("Link.isnvrpreset").getFullPathName().toRawUTF8()), 0);
+    const auto listed = libraryNames();
+    ASSERT_EQ(listed, juce::StringArray{"One"});
+
+    restart();
+    manager();
+    EXPECT_FALSE(unnamed.exists());
+    for (const auto& name : kept)
+        EXPECT_TRUE(folder.getChildFile(name).existsAsFile()) << name;
+    EXPECT_TRUE(folder.getChildFile("Link.isnvrpreset").isSymbolicLink());
+    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"One -> One.isnvrpreset"});
+    EXPECT_EQ(libraryNames(), listed);
+
+    // An import that completes stays through the next start.
+    ASSERT_TRUE(manager().importPresetFile(writePreset("Two", "Two")));
+    restart();
+    EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
+    EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Two"}));
+
+    // A broken index is kept aside with the libraries it names.
+    ASSERT_TRUE(PresetFileManager::getIndexFile().replaceWithText("<sonavire_PresetInformation><Preset>"));
+    restart();
+    manager();
+    EXPECT_TRUE(folder.getChildFile("One.isnvrpreset").existsAsFile());
+    EXPECT_TRUE(unnamed.existsAsFile());
 }
 
 TEST_F(PresetFolder, AFailedIndexWriteIsAFailedImport)

@@ -3,6 +3,7 @@
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/midi/TransferTestSupport.h"
+#include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/FabricInstrument.h"
 #include "ui/FontLibrary.h"
@@ -12,10 +13,6 @@
 #include <atomic>
 #include <functional>
 #include <vector>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef KeyPress // Xlib's event name, not the toolkit's class
 
 using midi::MidiCommunicationDialog;
 using platform::midi::VirtualMidiFabric;
@@ -537,26 +534,10 @@ const juce::KeyPress escapeKey(juce::KeyPress::escapeKey);
 // A property of the dialog's window as the window manager reads it, in 32-bit items.
 std::vector<unsigned long> windowProperty(const char* name)
 {
-    std::vector<unsigned long> items;
     auto* window = modalWindow();
-    auto* display = XOpenDisplay(nullptr);
-    if (window == nullptr || display == nullptr)
-        return items;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, (Window) window->getWindowHandle(), XInternAtom(display, name, False), 0, 16,
-                           False, AnyPropertyType, &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr)
-    {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        items.assign(values, values + count);
-        XFree(data);
-    }
-    XCloseDisplay(display);
-    return items;
+    if (window == nullptr)
+        return {};
+    return testsupport::readWindowProperty({}, (unsigned long) window->getWindowHandle(), name);
 }
 } // namespace
 

@@ -533,46 +533,7 @@ juce::Rectangle<int> RealProgram::getFrameBounds(unsigned long window)
     return getWindowBounds(top);
 }
 
-// The icon the window gives the window manager, through the connection.
-static juce::Image readWindowIcon(Display* display, unsigned long window)
-{
-    const Atom iconAtom = XInternAtom(display, "_NET_WM_ICON", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, (Window) window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
-                           &items, &remaining, &data)
-            != Success
-        || data == nullptr)
-        return {};
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    juce::Image icon;
-    if (format == 32 && items > 2 && values[0] > 0 && values[1] > 0 && values[0] * values[1] <= items - 2)
-    {
-        icon = juce::Image(juce::Image::ARGB, (int) values[0], (int) values[1], true);
-        for (int py = 0; py < icon.getHeight(); ++py)
-            for (int px = 0; px < icon.getWidth(); ++px)
-                icon.setPixelAt(px, py, juce::Colour((juce::uint32) values[2 + (size_t) py * values[0] + (size_t) px]));
-    }
-    XFree(data);
-    return icon;
-}
-
-juce::Image RealProgram::getWindowIcon(unsigned long window)
-{
-    return x->display != nullptr ? readWindowIcon(x->display, window) : juce::Image();
-}
-
-juce::Image windowIcon(unsigned long window)
-{
-    auto* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return {};
-    auto icon = readWindowIcon(display, window);
-    XCloseDisplay(display);
-    return icon;
-}
+juce::Image RealProgram::getWindowIcon(unsigned long window) { return windowIcon(displayName, window); }
 
 juce::Rectangle<int> RealProgram::getWindowBounds(unsigned long window)
 {
@@ -819,6 +780,59 @@ bool keepImage(const juce::Image& image, const juce::String& name)
     return writePng(image, RealProgram::screenshotFolder().getChildFile(name + ".png"));
 }
 
+namespace
+{
+Display* openDisplay(const juce::String& displayName)
+{
+    return XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
+}
+} // namespace
+
+std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name)
+{
+    std::vector<unsigned long> items;
+    auto* display = openDisplay(displayName);
+    if (display == nullptr)
+        return items;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, (Window) window, XInternAtom(display, name, False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &remaining, &data)
+            == Success
+        && data != nullptr)
+    {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+        XFree(data);
+    }
+    XCloseDisplay(display);
+    return items;
+}
+
+juce::Image windowIcon(const juce::String& displayName, unsigned long window)
+{
+    const auto values = readWindowProperty(displayName, window, "_NET_WM_ICON");
+    if (values.size() <= 2 || values[0] == 0 || values[1] == 0 || values[0] * values[1] > values.size() - 2)
+        return {};
+    juce::Image icon(juce::Image::ARGB, (int) values[0], (int) values[1], true);
+    for (int py = 0; py < icon.getHeight(); ++py)
+        for (int px = 0; px < icon.getWidth(); ++px)
+            icon.setPixelAt(px, py, juce::Colour((juce::uint32) values[2 + (size_t) py * values[0] + (size_t) px]));
+    return icon;
+}
+
+unsigned long internAtom(const juce::String& displayName, const char* name)
+{
+    auto* display = openDisplay(displayName);
+    if (display == nullptr)
+        return 0;
+    const auto atom = XInternAtom(display, name, False);
+    XCloseDisplay(display);
+    return atom;
+}
+
 bool RealProgram::saveScreenshot(const juce::File& file, unsigned long window)
 {
     return writePng(screenshot(window), file);
@@ -895,7 +909,6 @@ void RealProgram::chooseInChooser(unsigned long chooser, const juce::File& file)
     focusWindow(chooser);
     clickIn(chooser, {bounds.getWidth() / 2, bounds.getHeight() - 62});
     typeText(file.getFullPathName());
-    pressKey("Return");
     pressKey("Return");
     nudgeMouse(chooser);
 }

@@ -139,8 +139,7 @@ public:
     // n-th enabled command with the arrow keys (up from its end for a negative n: -1 is the last); a
     // screenshot of the open menu is kept under the name when one is given, then Return chooses it.
     bool chooseFromMenu(unsigned long window, int menuIndex, int item, const juce::String& screenshotName = {});
-    // In the toolkit's file chooser: types the full path into the name box at its foot and presses
-    // Return twice (the first goes to the file's folder, the second confirms).
+    // In the toolkit's file chooser: types the full path into the name box at its foot and presses Return.
     void chooseInChooser(unsigned long chooser, const juce::File& file);
 
     // Drops files on a window the way a file manager does (the XDND protocol), at a position in the
@@ -211,12 +210,17 @@ inline const char* desktopName(bool windowManager) { return windowManager ? "Win
 // The built program's executable.
 juce::File programExecutable();
 
-// The icon a window on $DISPLAY gives the window manager (_NET_WM_ICON, its first size); null when it has none.
-juce::Image windowIcon(unsigned long window);
-
 // True when two pictures have the same size and the same pixels.
 bool samePixels(const juce::Image& a, const juce::Image& b);
 
 // Keeps a picture to look at, as "<name>.png" below RealProgram::screenshotFolder() (name may hold folders).
 bool keepImage(const juce::Image& image, const juce::String& name);
+
+// A property of a window as the window manager reads it, in 32-bit items (none when it is not set), and the
+// atom of a name, on the named X display ($DISPLAY when the name is empty).
+std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name);
+unsigned long internAtom(const juce::String& displayName, const char* name);
+// The icon a window gives the window manager (_NET_WM_ICON, its first size) on the named X display ($DISPLAY when
+// the name is empty); null when it has none.
+juce::Image windowIcon(const juce::String& displayName, unsigned long window);
 } // namespace testsupport

@@ -2,8 +2,15 @@
 
 #include <mutex>
 
+#include <cerrno>
+#include <cstddef>
+
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/fsuid.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -77,6 +84,40 @@ pid_t endedProcessId()
     int status = 0;
     ::waitpid(child, &status, 0);
     return child;
+}
+
+bool refuseNamelessFiles()
+{
+#if defined(__x86_64__)
+    constexpr unsigned architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned architecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    // The flag word's low half (all of it) of open(path, flags) and openat(folder, path, flags).
+    constexpr auto flagsOf = [](int argument) { return (unsigned) (offsetof(seccomp_data, args) + 8 * argument); };
+    constexpr unsigned nameless = O_TMPFILE & ~O_DIRECTORY;
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef SYS_open
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsOf(1)),
+        BPF_JUMP(BPF_JMP | BPF_JA, 3, 0, 0),
+#endif
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsOf(2)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, nameless, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{(unsigned short) (sizeof(program) / sizeof(program[0])), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
 }
 
 UnprivilegedFileAccess::UnprivilegedFileAccess()

@@ -59,6 +59,11 @@ private:
     bool active = false;
 };
 
+// Makes the calling thread meet a file system without nameless files: from now on its opens with O_TMPFILE
+// fail with EOPNOTSUPP. It cannot be undone: call it on a thread or in a child process of its own. False when
+// the system cannot filter the thread's calls.
+bool refuseNamelessFiles();
+
 // Records the paths that fsync flushes while it lives (the flushes themselves still happen).
 class FsyncRecorder
 {

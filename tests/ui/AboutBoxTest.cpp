@@ -77,7 +77,7 @@ TEST(DebugWindow, OpensOnceClosesOnALaterTurnAndOpensAgain)
     EXPECT_FALSE(window->isUsingNativeTitleBar());
     EXPECT_TRUE(window->isVisible());
     ASSERT_NE(window->getPeer(), nullptr);
-    EXPECT_TRUE(testsupport::windowIcon((unsigned long) window->getPeer()->getNativeHandle()).isValid());
+    EXPECT_TRUE(testsupport::windowIcon({}, (unsigned long) window->getPeer()->getNativeHandle()).isValid());
     ASSERT_NE(window->getContentComponent(), nullptr);
     EXPECT_EQ(window->getContentComponent()->getBounds().getWidth(), 600);
     EXPECT_EQ(window->getContentComponent()->getBounds().getHeight(), 400);

@@ -101,7 +101,7 @@ TEST(ModalDialogWindow, TheWindowGivesTheWindowManagerTheProgramsIcon)
         [&](juce::Component& modal)
         {
             if (auto* peer = modal.getPeer())
-                icon = testsupport::windowIcon((unsigned long) peer->getNativeHandle());
+                icon = testsupport::windowIcon({}, (unsigned long) peer->getNativeHandle());
             modal.exitModalState(0);
             return true;
         });
