@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include <dlfcn.h>
 #include <poll.h>
 
 // Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads.
@@ -38,52 +36,6 @@ bool xEventsWaiting(::Display* display)
 {
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAfterFlush) > 0;
-}
-// The toolkit follows Shift, Ctrl and Alt by their presses and releases only, and takes one as held for good when
-// its release went elsewhere: to the window manager, which holds the keyboard while the F4 of Alt+F4 is down, or
-// to a window that has gone meanwhile. Each key event says which were held just before it: the first one waiting
-// sets them before the toolkit reads it, and the toolkit follows on from there.
-void takeModifiersFromWaitingKeyEvent(::Display* display)
-{
-    // Xlib's name for it is taken by the toolkit's class.
-    constexpr int xKeyPress = 2;
-    using Predicate = Bool (*)(::Display*, XEvent*, XPointer);
-    using CheckIfEvent = Bool (*)(::Display*, XEvent*, Predicate, XPointer);
-    // The toolkit has loaded Xlib, without this function among those it looks up.
-    static const auto checkIfEvent = []() -> CheckIfEvent
-    {
-        void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        return xlib != nullptr ? reinterpret_cast<CheckIfEvent>(dlsym(xlib, "XCheckIfEvent")) : nullptr;
-    }();
-    if (checkIfEvent == nullptr)
-        return;
-
-    std::optional<unsigned int> held;
-    XEvent unused;
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        // Looks at every waiting event and takes none.
-        checkIfEvent(
-            display, &unused,
-            [](::Display*, XEvent* event, XPointer found) -> Bool
-            {
-                auto& state = *reinterpret_cast<std::optional<unsigned int>*>(found);
-                if (!state && (event->type == xKeyPress || event->type == KeyRelease))
-                    state = event->xkey.state;
-                return False;
-            },
-            reinterpret_cast<XPointer>(&held));
-    }
-    if (!held)
-        return;
-    int flags = 0;
-    if ((*held & ShiftMask) != 0)
-        flags |= juce::ModifierKeys::shiftModifier;
-    if ((*held & ControlMask) != 0)
-        flags |= juce::ModifierKeys::ctrlModifier;
-    if ((*held & Mod1Mask) != 0)
-        flags |= juce::ModifierKeys::altModifier;
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons().withFlags(flags);
 }
 } // namespace
 
@@ -113,8 +65,6 @@ bool dispatchNextEvents(int timeoutMs)
     {
         if (entry.revents == 0 && !(xWaiting && entry.fd == xConnection))
             continue;
-        if (entry.fd == xConnection)
-            takeModifiersFromWaitingKeyEvent(toolkitDisplay());
         // A descriptor the toolkit no longer watches is skipped there.
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(entry.fd);
         dispatched = true;

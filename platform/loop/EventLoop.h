@@ -11,7 +11,6 @@ namespace platform
 // toolkit's modal loop wakes every millisecond to look. Before each sleep they hand out the X events that
 // Xlib has already read off the connection during some request: poll() cannot see those, and the
 // toolkit's own loops leave them waiting until more input arrives.
-// Each key event the toolkit gets sets which of Shift, Ctrl and Alt it takes as held, as the X server says.
 
 // Hands out what is ready; when nothing is, waits for it up to timeoutMs (-1: as long as it takes).
 // True when something was handed out.

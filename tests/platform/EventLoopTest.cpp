@@ -87,68 +87,6 @@ TEST(EventLoop, HandsOutEventsThatXlibHasAlreadyRead)
     EXPECT_EQ(target.presses, 1);
 }
 
-// The toolkit follows the modifier keys by their presses and releases, so one whose release went elsewhere (to the
-// window manager during Alt+F4, to a window that has gone) stayed held for good: Ctrl+N came as Ctrl+Alt+N.
-// The next key event tells the truth.
-TEST(EventLoop, EachKeyTakesTheModifiersTheServerSaysAreHeld)
-{
-    if (!haveDisplay())
-        GTEST_SKIP() << "no X display";
-
-    struct KeyTarget : juce::Component
-    {
-        juce::Array<juce::KeyPress> presses;
-        bool keyPressed(const juce::KeyPress& key) override
-        {
-            presses.add(key);
-            return true;
-        }
-    } target;
-    target.setBounds(100, 100, 200, 120);
-    target.addToDesktop(0);
-    target.setVisible(true);
-    auto* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-
-    struct Case
-    {
-        const char* name;
-        int takenAsHeld;
-        unsigned int heldOnTheServer;
-        int expected;
-    };
-    const Case cases[] = {
-        {"Alt released elsewhere", juce::ModifierKeys::altModifier, ControlMask, juce::ModifierKeys::ctrlModifier},
-        {"Shift pressed elsewhere", 0, ShiftMask, juce::ModifierKeys::shiftModifier},
-        {"Alt still held", juce::ModifierKeys::altModifier, Mod1Mask | ControlMask,
-         juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier},
-    };
-    Display* input = XOpenDisplay(nullptr);
-    ASSERT_NE(input, nullptr);
-    for (const auto& entry : cases)
-    {
-        SCOPED_TRACE(entry.name);
-        target.presses.clear();
-        juce::ModifierKeys::currentModifiers = juce::ModifierKeys(entry.takenAsHeld);
-        // A key event as the server sends it to the window that has the keyboard.
-        XEvent event{};
-        event.xkey.type = 2; // KeyPress
-        event.xkey.display = input;
-        event.xkey.window = (::Window) peer->getNativeHandle();
-        event.xkey.root = DefaultRootWindow(input);
-        event.xkey.state = entry.heldOnTheServer;
-        event.xkey.keycode = XKeysymToKeycode(input, XK_n);
-        event.xkey.same_screen = True;
-        XSendEvent(input, event.xkey.window, False, KeyPressMask, &event);
-        XSync(input, False);
-        ASSERT_TRUE(dispatchUntil([&] { return !target.presses.isEmpty(); }));
-        EXPECT_EQ(juce::CharacterFunctions::toLowerCase((juce::juce_wchar) target.presses[0].getKeyCode()), 'n');
-        EXPECT_EQ(target.presses[0].getModifiers().getRawFlags(), entry.expected);
-    }
-    XCloseDisplay(input);
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-}
-
 TEST(EventLoop, ModalLoopReturnsTheResultItsStateEndedWith)
 {
     // Off the screen, so without the keyboard focus.
