@@ -6,27 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 namespace
 {
 using testsupport::RealProgram;
 
 const juce::String applicationName("sonavire Sound Librarian");
 constexpr int deadlineMs = 60000;
-
-// The window that has the keyboard on the program's display.
-unsigned long focusedWindow(const RealProgram& program)
-{
-    auto* display = XOpenDisplay(program.getDisplayName().toRawUTF8());
-    if (display == nullptr)
-        return 0;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    XCloseDisplay(display);
-    return (unsigned long) focus;
-}
 
 class DialogCloseRealProgram : public ::testing::TestWithParam<bool>
 {
@@ -74,18 +59,18 @@ protected:
             program.releaseKey("F4");
             return;
         }
-        setFocusNowhere(program);
+        program.focusWindow(0);
         program.releaseKey("Alt_L");
         program.closeWindow(window);
     }
 
-    static void setFocusNowhere(const RealProgram& program)
+    // Closes the dialog so, and the main window then has the keyboard, without a click.
+    void closeAndSeeTheKeyboardBack(RealProgram& program, unsigned long dialog)
     {
-        if (auto* display = XOpenDisplay(program.getDisplayName().toRawUTF8()))
-        {
-            XSetInputFocus(display, None, RevertToNone, CurrentTime);
-            XCloseDisplay(display);
-        }
+        closeByWindowManager(program, dialog);
+        ASSERT_TRUE(program.waitForMainWindowAlone(deadlineMs)) << program.describeDesktop();
+        EXPECT_TRUE(program.waitUntil([&] { return program.getFocusedWindow() == main; }))
+            << "the main window has the keyboard again\n" << program.describeDesktop();
     }
 
     // Keys typed from here on reach the program only through the keyboard focus, not through the pointer
@@ -109,10 +94,7 @@ TEST_P(DialogCloseRealProgram, AfterTheWindowManagerClosesAQuestionTheMainWindow
     program->pressKey("ctrl+n");
     auto question = dialog(*program, "Unsaved changes");
     ASSERT_NE(question, 0u) << program->getOutput();
-    closeByWindowManager(*program, question);
-    ASSERT_TRUE(program->waitForMainWindowAlone(deadlineMs)) << program->describeDesktop();
-    EXPECT_TRUE(program->waitUntil([&] { return focusedWindow(*program) == main; }))
-        << "the main window has the keyboard again\n" << program->describeDesktop();
+    ASSERT_NO_FATAL_FAILURE(closeAndSeeTheKeyboardBack(*program, question));
 
     // Without a click, Ctrl+N asks again: the keys reach the main window, and Alt is not taken as held.
     program->pressKey("ctrl+n");
@@ -147,10 +129,7 @@ TEST_P(DialogCloseRealProgram, AfterTheWindowManagerClosesAReadErrorTheMainWindo
 
     const auto error = dialog(*program, "Error");
     ASSERT_NE(error, 0u) << program->getOutput();
-    closeByWindowManager(*program, error);
-    ASSERT_TRUE(program->waitForMainWindowAlone(deadlineMs)) << program->describeDesktop();
-    EXPECT_TRUE(program->waitUntil([&] { return focusedWindow(*program) == main; }))
-        << "the main window has the keyboard again\n" << program->describeDesktop();
+    ASSERT_NO_FATAL_FAILURE(closeAndSeeTheKeyboardBack(*program, error));
 
     program->pressKey("ctrl+p");
     EXPECT_NE(program->waitForTitle("Presets", deadlineMs), 0u) << program->describeDesktop();

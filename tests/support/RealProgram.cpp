@@ -446,6 +446,16 @@ bool RealProgram::waitForMainWindowAlone(int timeoutMs)
     return alone;
 }
 
+unsigned long RealProgram::getFocusedWindow()
+{
+    if (x->display == nullptr)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x->display, &focus, &revert);
+    return (unsigned long) focus;
+}
+
 juce::String RealProgram::describeDesktop()
 {
     juce::String text;
@@ -588,21 +598,16 @@ void RealProgram::pressKey(const juce::String& combination)
     flush();
 }
 
-void RealProgram::holdKey(const juce::String& keyName)
-{
-    if (x->display == nullptr)
-        return;
-    if (const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(keyName.toRawUTF8())); code != 0)
-        XTestFakeKeyEvent(x->display, code, True, 0);
-    flush();
-}
+void RealProgram::holdKey(const juce::String& keyName) { sendKey(keyName, true); }
 
-void RealProgram::releaseKey(const juce::String& keyName)
+void RealProgram::releaseKey(const juce::String& keyName) { sendKey(keyName, false); }
+
+void RealProgram::sendKey(const juce::String& keyName, bool down)
 {
     if (x->display == nullptr)
         return;
     if (const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(keyName.toRawUTF8())); code != 0)
-        XTestFakeKeyEvent(x->display, code, False, 0);
+        XTestFakeKeyEvent(x->display, code, down ? True : False, 0);
     flush();
 }
 

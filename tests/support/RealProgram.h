@@ -72,6 +72,8 @@ public:
     // The mapped top-level windows of the program, with their titles (the program's own windows, also
     // when a window manager has put them into frames).
     std::vector<std::pair<unsigned long, juce::String>> getWindows();
+    // The window that has the keyboard on the program's display (0 when none does).
+    unsigned long getFocusedWindow();
     // For a failure's reader: the program's windows from the bottom of the stack to its top with their
     // bounds, the window that has the keyboard and the one under the pointer.
     juce::String describeDesktop();
@@ -125,8 +127,8 @@ public:
     // Scrolls the mouse wheel at a point: positive steps up, negative down.
     void scrollWheel(unsigned long window, juce::Point<int> position, int steps);
 
-    // Without a window manager nobody gives a window the keyboard when a dialog closes: this does what a
-    // window manager would, and waits until the window has it.
+    // Gives a window the keyboard as a window manager would, and waits until the window has it; window 0 leaves
+    // no window with the keyboard.
     bool focusWindow(unsigned long window);
     // A small move over the window's top right corner, where hovering changes nothing: the pointer leaves
     // what it clicked, as a user's hand does before the next action.
@@ -191,6 +193,7 @@ private:
     bool startServer(const RealProgram* shared);
     bool startWindowManager();
     void startProgram(const Options& options);
+    void sendKey(const juce::String& keyName, bool down);
     void flush();
     void stopAll();
 
