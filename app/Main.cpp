@@ -25,6 +25,7 @@
 #include <JuceHeader.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -150,18 +151,50 @@ private:
 };
 
 juce::JUCEApplicationBase* createApplication() { return new sonavireLibrarianApplication(); }
+
+// What "--help" prints.
+constexpr const char* usage = "Usage: sonavire-sound-librarian [FILE]\n"
+                              "Keeps, edits and transfers the sound library of the sonavire synthesizer.\n"
+                              "\n"
+                              "FILE is a library (.snvrlib), program (.snvrprog) or preset (.snvrpreset) file to\n"
+                              "open. When the program runs already, the running one opens it.\n"
+                              "\n"
+                              "  --help     show this help and exit\n"
+                              "  --version  show the version and exit\n";
+
+// Answers "--help" and "--version" as any program started from a terminal does, before anything else
+// starts: no window, no hand-over to a running program. True when it answered.
+bool answeredInformationOption(const juce::StringArray& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--help")
+        {
+            std::fputs(usage, stdout);
+            return true;
+        }
+        if (argument == "--version")
+        {
+            std::printf("%s %s\n", x47390_application::applicationName, x47390_application::applicationVersion);
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    platform::keepFreedMemoryForReuse();
-    x47390_application::ShutdownSignals signals;
-    shutdownSignals = &signals;
-
     // A file name need not be UTF-8: it is kept by its bytes.
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(platform::fileNameFromBytes(argv[i]));
+    if (answeredInformationOption(arguments))
+        return 0;
+
+    platform::keepFreedMemoryForReuse();
+    x47390_application::ShutdownSignals signals;
+    shutdownSignals = &signals;
 
     x47390_application::SingleInstance instance(x47390_application::SingleInstance::getDefaultFolder());
     programCommandLine = x47390_application::CommandLineProcessor::makeCommandLine(
@@ -176,7 +209,17 @@ int main(int argc, char* argv[])
     }
     singleInstance = &instance;
 
+    // A later start hands its files over without a display of its own; the first needs one.
     const platform::WindowManagerAtoms atoms;
+    if (!atoms.isConnected())
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == 0)
+            std::fprintf(stderr, "sonavire Sound Librarian: cannot open the display: DISPLAY is not set.\n");
+        else
+            std::fprintf(stderr, "sonavire Sound Librarian: cannot open the display \"%s\".\n", display);
+        return 1;
+    }
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = platform::runApplication(argc, const_cast<const char**>(argv));
     singleInstance = nullptr;

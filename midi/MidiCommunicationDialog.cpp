@@ -23,6 +23,12 @@ const juce::Colour windowBackground(0xFF333333);
 MidiCommunicationDialog* runningDialog = nullptr;
 } // namespace
 
+void DialogWithNoCloseButton::closeButtonPressed()
+{
+    if (auto* body = getContentComponent())
+        ui::pressEscapeButton(*body);
+}
+
 MidiCommunicationDialog::MidiCommunicationDialog(MidiCommunicationProcess* communicationProcess)
     : process(communicationProcess)
 {

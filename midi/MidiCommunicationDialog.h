@@ -11,15 +11,16 @@
 
 namespace midi
 {
-// The window of a transfer: the user ends it only through the dialog's buttons. Its title bar is the window
-// manager's, asked for no buttons; a close request that comes all the same is ignored.
+// The window of a transfer: the user ends it through the dialog's buttons. Its title bar is the window
+// manager's, asked for no buttons; a close request that comes all the same (a window manager that draws its
+// buttons anyway, its close key) does what Escape does: Cancel while Cancel is offered, OK once finished.
 class DialogWithNoCloseButton : public juce::DocumentWindow
 {
 public:
     using juce::DocumentWindow::DocumentWindow;
     ~DialogWithNoCloseButton() override = default;
 
-    void closeButtonPressed() override {}
+    void closeButtonPressed() override;
 };
 
 // The modal progress dialog of one transfer. It opens the MIDI ports when it first appears (or tells why it cannot),

@@ -7,4 +7,4 @@ source "$(dirname "$0")/common.sh"
 prefix="${1:-/usr/local}"
 bash "$ROOT/scripts/install-deps.sh"
 configure_release_build
-cmake --install "$RELEASE_BUILD" --prefix "$prefix"
+cmake --install "$RELEASE_BUILD" --prefix "$prefix" --strip

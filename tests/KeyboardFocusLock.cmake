@@ -8,6 +8,9 @@ foreach(_test IN ITEMS
     ChooserKeysTest.OneEscapeCancelsFromEveryControl
     ChooserKeysTest.OneReturnChoosesATypedPath
     ChooserKeysTest.ATypedFolderIsGoneInto
-    MainWindowTest.TheSelectedPageTakesTheKeyboard)
+    MainWindowTest.TheSelectedPageTakesTheKeyboard
+    MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
+    ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
+    PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()

@@ -3,6 +3,7 @@
 #include "app/CurrentLanguageModel.h"
 #include "ui/DialogKeyboard.h"
 #include "ui/FontLibrary.h"
+#include "ui/MainWindowKeys.h"
 #include "ui/WholeText.h"
 
 namespace x47390_ui
@@ -28,6 +29,14 @@ constexpr float minimumTabTextScale = 0.8f;
 const juce::Colour menuBarColour(0xff222222);
 const juce::Colour panelColour(0xff333333);
 const juce::Colour lightTextColour(0xffd3d3d3);
+
+void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(juce::Colour(DefaultLookAndFeel::focusRingColour));
+    g.drawRoundedRectangle(area.reduced(1.0f), 3.0f, 2.0f);
+}
+
+bool hasFocusMark(const juce::Component& control) { return control.isEnabled() && control.hasKeyboardFocus(false); }
 } // namespace
 
 DefaultLookAndFeel::DefaultLookAndFeel()
@@ -93,10 +102,38 @@ void DefaultLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
                                               const juce::Colour& backgroundColour, bool isHighlighted, bool isDown)
 {
     juce::LookAndFeel_V3::drawButtonBackground(g, button, backgroundColour, isHighlighted, isDown);
-    if (!ui::showsFocusRing(button))
+    if (ui::showsFocusRing(button))
+        drawFocusRing(g, button.getLocalBounds().toFloat());
+}
+
+void DefaultLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted,
+                                          bool isDown)
+{
+    LookAndFeel_V3::drawToggleButton(g, button, isHighlighted, isDown);
+    if (!hasFocusMark(button))
         return;
-    g.setColour(juce::Colour(focusRingColour));
-    g.drawRoundedRectangle(button.getLocalBounds().toFloat().reduced(1.0f), 3.0f, 2.0f);
+    // Around the tick box and the text as the toolkit lays them out, not the whole width of the button.
+    const float fontSize = juce::jmin(15.0f, (float) button.getHeight() * 0.75f);
+    const float textRight = 4.0f + std::round(fontSize * 1.1f) + 5.0f
+                            + juce::Font(fontSize).getStringWidthFloat(button.getButtonText()) + 4.0f;
+    drawFocusRing(g, button.getLocalBounds().toFloat().withRight(juce::jmin((float) button.getWidth(), textRight)));
+}
+
+void DefaultLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
+{
+    LookAndFeel_V3::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+    if (hasFocusMark(slider))
+        drawFocusRing(g, slider.getLocalBounds().toFloat());
+}
+
+void DefaultLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
+                                      int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V3::drawComboBox(g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    if (hasFocusMark(box))
+        drawFocusRing(g, box.getLocalBounds().toFloat());
 }
 
 juce::Font DefaultLookAndFeel::getTextButtonFont(juce::TextButton&, int)
@@ -138,6 +175,30 @@ void DefaultLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int, int)
 juce::Font DefaultLookAndFeel::getPopupMenuFont()
 {
     return libraryFont("PopupMenu");
+}
+
+void DefaultLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    LookAndFeel_V3::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text, {},
+                                      icon, textColour);
+    if (isSeparator || shortcutKeyText.isEmpty())
+        return;
+
+    // The shortcut in the toolkit's colour and smaller face, but clear of the menu's right edge.
+    auto colour = isHighlighted ? findColour(juce::PopupMenu::highlightedTextColourId)
+                                : (textColour != nullptr ? *textColour : findColour(juce::PopupMenu::textColourId));
+    if (!isActive)
+        colour = colour.withMultipliedAlpha(0.3f);
+    auto font = getPopupMenuFont();
+    font.setHeight(juce::jmin(font.getHeight(), (float) area.getHeight() / 1.3f) * 0.75f);
+    font.setHorizontalScale(0.95f);
+    g.setColour(colour);
+    g.setFont(font);
+    g.drawText(shortcutKeyText, area.withTrimmedRight(popupMenuShortcutMargin), juce::Justification::centredRight,
+               true);
 }
 
 void DefaultLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int, int, bool, juce::MenuBarComponent&)
@@ -184,8 +245,18 @@ void DefaultLookAndFeel::drawMenuBarItem(juce::Graphics& g, int width, int heigh
     // Only an open menu highlights its title; hovering does not.
     g.fillAll(isMenuOpen ? panelColour : menuBarColour);
     g.setColour(lightTextColour);
-    g.setFont(libraryFont("PopupMenu"));
-    g.drawText(itemText, 0, 0, width, height, juce::Justification::centred, false);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(libraryFont("PopupMenu"), itemText, 0.0f, 0.0f);
+    glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), 0.0f, 0.0f, (float) width, (float) height,
+                         juce::Justification::centred);
+    glyphs.draw(g);
+    const int mnemonic = ui::findMenuMnemonic(itemText);
+    if (mnemonic >= 0 && mnemonic < glyphs.getNumGlyphs())
+    {
+        const auto& glyph = glyphs.getGlyph(mnemonic);
+        g.fillRect(juce::Rectangle<float>(glyph.getLeft(), glyph.getBaselineY() + 2.0f,
+                                          glyph.getRight() - glyph.getLeft(), 1.0f));
+    }
 }
 
 juce::Font DefaultLookAndFeel::getLabelFont(juce::Label&)

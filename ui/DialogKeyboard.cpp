@@ -28,6 +28,19 @@ void forEachButton(juce::Component& root, Visit&& visit)
         forEachButton(*child, visit);
 }
 
+juce::Button* findUsableButton(juce::Component& body, const juce::Identifier& role)
+{
+    juce::Button* found = nullptr;
+    forEachButton(body,
+                  [&](juce::Button& button)
+                  {
+                      if (found == nullptr && (bool) button.getProperties().getWithDefault(role, false) &&
+                          isUsableWithin(button, body))
+                          found = &button;
+                  });
+    return found;
+}
+
 bool isPlain(const juce::KeyPress& key)
 {
     return !key.getModifiers().isCtrlDown() && !key.getModifiers().isAltDown()
@@ -93,17 +106,13 @@ DialogKeyboard::~DialogKeyboard()
         window->removeKeyListener(this);
 }
 
-juce::Button* DialogKeyboard::findUsableButton(const juce::Identifier& role) const
+bool pressEscapeButton(juce::Component& body)
 {
-    juce::Button* found = nullptr;
-    forEachButton(body,
-                  [&](juce::Button& button)
-                  {
-                      if (found == nullptr && (bool) button.getProperties().getWithDefault(role, false)
-                          && isUsableWithin(button, body))
-                          found = &button;
-                  });
-    return found;
+    auto* button = findUsableButton(body, escapeRole);
+    if (button == nullptr)
+        return false;
+    button->triggerClick();
+    return true;
 }
 
 juce::Button* DialogKeyboard::getFocusedButton() const
@@ -122,7 +131,7 @@ void DialogKeyboard::focusFirstControl()
             field->grabKeyboardFocus();
             return;
         }
-    if (auto* button = findUsableButton(defaultRole))
+    if (auto* button = findUsableButton(body, defaultRole))
         button->grabKeyboardFocus();
 }
 
@@ -144,7 +153,7 @@ bool DialogKeyboard::moveFocus(bool forwards)
     };
     int current = indexOf(juce::Component::getCurrentlyFocusedComponent());
     if (current < 0)
-        current = indexOf(findUsableButton(defaultRole));
+        current = indexOf(findUsableButton(body, defaultRole));
     const int count = (int) order.size();
     int next = current < 0 ? (forwards ? 0 : count - 1) : (current + (forwards ? 1 : count - 1)) % count;
     order[(size_t) next]->grabKeyboardFocus();
@@ -160,7 +169,7 @@ bool DialogKeyboard::handleKey(const juce::KeyPress& key)
     {
         auto* button = getFocusedButton();
         if (button == nullptr)
-            button = findUsableButton(defaultRole);
+            button = findUsableButton(body, defaultRole);
         if (button != nullptr)
         {
             button->triggerClick();
@@ -185,13 +194,7 @@ bool DialogKeyboard::handleKey(const juce::KeyPress& key)
     if (code == juce::KeyPress::tabKey)
         return moveFocus(!key.getModifiers().isShiftDown());
     if (code == juce::KeyPress::escapeKey)
-    {
-        auto* button = findUsableButton(escapeRole);
-        if (button == nullptr)
-            return false;
-        button->triggerClick();
-        return true;
-    }
+        return pressEscapeButton(body);
     return false;
 }
 

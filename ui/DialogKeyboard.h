@@ -9,6 +9,8 @@ void setDefaultButton(juce::Button& button);
 // A button Escape presses (Cancel) while it shows and is enabled.
 void setEscapeButton(juce::Button& button, bool pressedByEscape = true);
 bool isDefaultButton(const juce::Component& component);
+// Presses the body's usable escape button, as Escape does; false when there is none.
+bool pressEscapeButton(juce::Component& body);
 
 // Buttons inside a dialog body show where the keyboard is; elsewhere the program's look stays as it is.
 void markDialogBody(juce::Component& body);
@@ -37,7 +39,6 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override { return handleKey(key); }
     void globalFocusChanged(juce::Component* focused) override;
 
-    juce::Button* findUsableButton(const juce::Identifier& role) const;
     juce::Button* getFocusedButton() const;
     bool moveFocus(bool forwards);
 

@@ -17,6 +17,14 @@ DraggableTableListBox::DraggableTableListBox(const juce::String& componentName, 
 
 DraggableTableListBox::~DraggableTableListBox() { stopTimer(); }
 
+bool DraggableTableListBox::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (key.getModifiers().isCtrlDown() && (code == juce::KeyPress::pageUpKey || code == juce::KeyPress::pageDownKey))
+        return false;
+    return juce::TableListBox::keyPressed(key);
+}
+
 bool DraggableTableListBox::isInterestedInDragSource(const SourceDetails& details)
 {
     return listener != nullptr && listener->isInterestedInDragSource(details);

@@ -23,6 +23,9 @@ public:
                           DraggableTableListBoxListener* listener);
     ~DraggableTableListBox() override;
 
+    // Ctrl with Page Up or Page Down is left to the window (it changes the tab), not taken as a page of rows.
+    bool keyPressed(const juce::KeyPress& key) override;
+
     bool isInterestedInDragSource(const SourceDetails&) override;
     // The drag badge beside the pointer shows what is dragged; the toolkit's picture would hide the rows.
     bool shouldDrawDragImageWhenOver() override { return false; }

@@ -74,21 +74,6 @@ void MainAppWindow::updateTitle()
                       application::DataEditStatus::getInstance()->isEdited()));
 }
 
-void MainAppWindow::keepPlacedBounds(juce::Rectangle<int> bounds)
-{
-    positionKeeper.onFrameKnown = [this](juce::BorderSize<int> frame)
-    {
-        // The toolkit hands the window manager its size limits less the frame, as if they held the frame:
-        // a window of fixed width would lose the frame's width.
-        if (auto* limits = getConstrainer())
-            limits->setSizeLimits(limits->getMinimumWidth() + frame.getLeftAndRight(),
-                                  limits->getMinimumHeight() + frame.getTopAndBottom(),
-                                  limits->getMaximumWidth() + frame.getLeftAndRight(),
-                                  limits->getMaximumHeight() + frame.getTopAndBottom());
-    };
-    positionKeeper.keep(*this, bounds);
-}
-
 void MainAppWindow::focusGained(FocusChangeType)
 {
     // The window is handed the keyboard when it becomes active again: it goes on to the page at once, so that

@@ -5,6 +5,7 @@
 #include "ui/HeaderComponent.h"
 #include "ui/LeftPaneComponent.h"
 #include "ui/LibraryFileDrop.h"
+#include "ui/MainWindowKeys.h"
 #include "ui/ProgramListComponent.h"
 #include "ui/ProgramPaneComponent.h"
 #include "ui/UserUnitPaneComponents.h"
@@ -67,6 +68,45 @@ void MainComponent::resized()
     header->setBounds(0, 0, getWidth(), headerHeight);
     // The tabs keep the component's full height: the lowest 85 pixels of each page lie below the window.
     tabs->setBounds(0, headerHeight, getWidth(), getHeight());
+}
+
+juce::MenuBarComponent* MainComponent::findMenuBar() const
+{
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        return dynamic_cast<juce::MenuBarComponent*>(window->getMenuBarComponent());
+    return nullptr;
+}
+
+bool MainComponent::keyPressed(const juce::KeyPress& key)
+{
+    auto* menuBar = findMenuBar();
+    auto* model = menuBar != nullptr ? menuBar->getModel() : nullptr;
+    const auto titles = model != nullptr ? model->getMenuBarNames() : juce::StringArray();
+    const auto action = ui::resolveMainWindowKey(key, titles);
+    const int tabCount = tabs->getNumTabs();
+    switch (action.kind)
+    {
+    case ui::MainWindowKeyAction::openMenu:
+        // The menu takes the keys while it is open: arrows, Return and Escape.
+        menuBar->showMenu(action.menuIndex);
+        return true;
+    case ui::MainWindowKeyAction::nextTab:
+        showTab((tabs->getCurrentTabIndex() + 1) % tabCount);
+        return true;
+    case ui::MainWindowKeyAction::previousTab:
+        showTab((tabs->getCurrentTabIndex() + tabCount - 1) % tabCount);
+        return true;
+    case ui::MainWindowKeyAction::none:
+        break;
+    }
+    return false;
+}
+
+void MainComponent::showTab(int index)
+{
+    // The tab bar tells its listeners as after a click: the selected tab, the program sent again, the tuning page.
+    tabs->setCurrentTabIndex(index);
+    focusCurrentPage();
 }
 
 void MainComponent::modalDialogStateChanged()

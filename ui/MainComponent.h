@@ -27,6 +27,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    // The menu bar's keys (F10, Alt and a menu's letter) and the tabs' (Ctrl+Tab, Ctrl+PageDown and back).
+    bool keyPressed(const juce::KeyPress& key) override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands(juce::Array<juce::CommandID>&) override {}
@@ -47,6 +49,9 @@ public:
 
 private:
     void globalFocusChanged(juce::Component* focused) override;
+    juce::MenuBarComponent* findMenuBar() const;
+    // As a click on the tab does, and the new page takes the keyboard.
+    void showTab(int index);
 
     x47390_ui::DefaultLookAndFeel tabLookAndFeel;
     std::unique_ptr<HeaderComponent> header;

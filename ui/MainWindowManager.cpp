@@ -10,7 +10,8 @@ namespace x47390_ui
 {
 MainWindowPlacement computeMainWindowPlacement(int storedX, int storedY, int storedHeight,
                                                juce::Rectangle<int> currentBounds,
-                                               const juce::Array<juce::Rectangle<int>>& screenAreas)
+                                               const juce::Array<juce::Rectangle<int>>& screenAreas,
+                                               juce::BorderSize<int> frame)
 {
     const auto mainScreen = screenAreas.isEmpty() ? juce::Rectangle<int>() : screenAreas.getFirst();
     MainWindowPlacement placement;
@@ -25,8 +26,7 @@ MainWindowPlacement computeMainWindowPlacement(int storedX, int storedY, int sto
 
     const int height = juce::jlimit(mainWindowMinimumHeight, mainWindowMaximumHeight, storedHeight);
     placement.bounds = {storedX, storedY, mainWindowWidth, height};
-    // The window manager's frame is not known before the first window shows.
-    placement.bounds = ui::bringOntoScreens(placement.bounds, screenAreas, {});
+    placement.bounds = ui::bringOntoScreens(placement.bounds, screenAreas, frame);
     return placement;
 }
 
@@ -52,18 +52,12 @@ void MainWindowManager::createMainWindow(const juce::String& title)
         return;
 
     auto window = std::make_unique<MainAppWindow>(title);
+    const auto naturalBounds = window->getBounds();
 
     auto* preferences = x47390_preferences::PreferencesData::getInstance();
     const int storedX = preferences->getIntValue("MainWindowPositionX", -1);
     const int storedY = preferences->getIntValue("MainWindowPositionY", -1);
     const int storedHeight = preferences->getIntValue("MainWindowHeight", window->getHeight());
-
-    const auto placement =
-        computeMainWindowPlacement(storedX, storedY, storedHeight, window->getBounds(), ui::getScreenAreas());
-    if (!placement.centred)
-        window->setResizeLimits(mainWindowWidth, mainWindowMinimumHeight, mainWindowWidth, mainWindowMaximumHeight);
-    window->setBounds(placement.bounds);
-    window->rememberBounds(placement.bounds);
 
     auto* menuManager = x47390_menu::ApplicationMenuManager::getInstance();
     window->setMenuBar(menuManager, 20);
@@ -74,15 +68,25 @@ void MainWindowManager::createMainWindow(const juce::String& title)
     // Each of these makes the window anew while it is on the desktop: done before it shows, the first window
     // mapped is the one that stays, and nothing flickers.
     window->setResizable(true, false);
+
+    // Placed once, before it shows, knowing the frame it will get.
+    const auto frame = ui::askForFrame(*window);
+    const auto placement =
+        computeMainWindowPlacement(storedX, storedY, storedHeight, naturalBounds, ui::getScreenAreas(), frame);
+    // The toolkit's limits hold the window manager's frame.
+    if (!placement.centred)
+        window->setResizeLimits(
+            mainWindowWidth + frame.getLeftAndRight(), mainWindowMinimumHeight + frame.getTopAndBottom(),
+            mainWindowWidth + frame.getLeftAndRight(), mainWindowMaximumHeight + frame.getTopAndBottom());
+    ui::placeBeforeShowing(*window, placement.bounds, frame);
+    window->rememberBounds(placement.bounds);
+
     window->setVisible(true);
     const auto icon = ui::getImage("ApplicationIcon");
     window->setIcon(icon);
     // The title bar is the window manager's: it takes the icon from the window itself.
     if (auto* peer = window->getPeer())
         peer->setIcon(icon);
-    // Brought onto the screens again once the window manager's frame is known.
-    window->keepPlacedBounds(placement.centred ? placement.bounds
-                                               : placement.bounds.withPosition(storedX, storedY));
 
     TooltipWindowManager::getInstance()->createTooltipWindow(700);
 

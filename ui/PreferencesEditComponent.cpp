@@ -113,6 +113,8 @@ PreferencesEditComponent::PreferencesEditComponent()
     fontSizeSlider.setColour(juce::Slider::thumbColourId, juce::Colour(0xff666666));
     fontSizeSlider.setColour(juce::Slider::trackColourId, juce::Colour(0xff111111));
     fontSizeSlider.setBounds(216, 224, 184, 24);
+    // Tab reaches it, and the arrows move it.
+    fontSizeSlider.setWantsKeyboardFocus(true);
     fontSizeSlider.addListener(this);
 
     for (juce::Component* child :

@@ -2,7 +2,6 @@
 
 #include "app/PreferencesData.h"
 #include "ui/ImageLibrary.h"
-#include "ui/MainWindowManager.h"
 #include "ui/PresetListComponent.h"
 #include "ui/WindowPlacement.h"
 
@@ -36,29 +35,28 @@ void PresetWindowManager::showPresetWindow()
     const int width = juce::jmax(minimumSide, preferences->getIntValue("PresetWindowWidth", newWindow->getWidth()));
     const int height = juce::jmax(minimumSide, preferences->getIntValue("PresetWindowHeight", newWindow->getHeight()));
 
-    if (x < 0 || y < 0)
-    {
-        newWindow->centreWithSize(width, height);
-    }
-    else
-    {
-        // Placed before the window manager has framed it: the main window's frame is the best guess.
-        const auto* main = MainWindowManager::getInstance()->getMainWindow();
-        newWindow->setBounds(ui::bringOntoScreens({x, y, width, height}, ui::getScreenAreas(),
-                                                  ui::getKnownFrameSize(main)));
-        newWindow->lastBounds = newWindow->getBounds();
-    }
-
     const auto icon = ui::getImage("ApplicationIcon");
     newWindow->setIcon(icon);
     // Made anew by this while on the desktop: done before it shows, the first window mapped stays.
     newWindow->setResizable(true, false);
+
+    // Placed once, before it shows, knowing the frame it will get.
+    const auto frame = ui::askForFrame(*newWindow);
+    const auto screens = ui::getScreenAreas();
+    if (x < 0 || y < 0)
+    {
+        ui::placeBeforeShowing(*newWindow, screens.getFirst().withSizeKeepingCentre(width, height), frame);
+    }
+    else
+    {
+        ui::placeBeforeShowing(*newWindow, ui::bringOntoScreens({x, y, width, height}, screens, frame), frame);
+        newWindow->lastBounds = newWindow->getBounds();
+    }
+
     newWindow->setVisible(true);
     // The title bar is the window manager's: it takes the icon from the window itself.
     if (auto* peer = newWindow->getPeer())
         peer->setIcon(icon);
-    newWindow->positionKeeper.keep(*newWindow, x < 0 || y < 0 ? newWindow->getBounds()
-                                                              : juce::Rectangle<int>(x, y, width, height));
 
     window = std::move(newWindow);
     preferences->setBoolValue("ShowPresetWindow", true);

@@ -2,6 +2,7 @@
 
 #include "data/DataCenter.h"
 #include "ui/DragItems.h"
+#include "ui/ProgramListItemComponents.h"
 
 #include <algorithm>
 
@@ -50,6 +51,30 @@ ProgramListComponent::~ProgramListComponent()
 void ProgramListComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff111111)); }
 
 void ProgramListComponent::resized() { table->setBounds(getLocalBounds()); }
+
+bool ProgramListComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress(juce::KeyPress::F2Key))
+        return editSelectedName();
+    return false;
+}
+
+bool ProgramListComponent::editSelectedName()
+{
+    const int row = table->getLastRowSelected();
+    if (row < 0)
+        return false;
+    table->scrollToEnsureRowIsOnscreen(row);
+    if (auto* rowComponent = table->getComponentForRowNumber(row))
+        for (auto* cell : rowComponent->getChildren())
+            if (auto* wrapper = dynamic_cast<ProgramListItemComponentWrapper*>(cell);
+                wrapper != nullptr && wrapper->mode == ProgramListItemComponentWrapper::nameMode)
+            {
+                wrapper->label.showEditor();
+                return true;
+            }
+    return false;
+}
 
 std::vector<int> ProgramListComponent::getSelectedRows() const
 {

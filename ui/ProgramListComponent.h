@@ -30,6 +30,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
+    // F2 renames the selected row, as a double-click on its name does.
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // The tab bar changed its tab.
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
@@ -64,6 +66,8 @@ public:
     bool pressedRowWasSelected = false;
 
 private:
+    // Opens the name editor of the row the keyboard last selected; false when no row is selected.
+    bool editSelectedName();
     std::vector<int> getSelectedRows() const;
     void selectRows(const std::vector<int>& rows, juce::NotificationType);
     void dropPresets(const juce::var& description);

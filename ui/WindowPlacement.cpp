@@ -1,18 +1,16 @@
 #include "ui/WindowPlacement.h"
 
+#include "platform/system/WindowFrameExtents.h"
+
 namespace ui
 {
 namespace
 {
 // A title bar this wide on a screen is enough to grab the window.
 constexpr int minimumGrabWidth = 100;
-// The frame of a new window is looked for this often, this many times; later moves are still watched.
-constexpr int checkIntervalMs = 50;
-constexpr int timedChecks = 100;
-// After a move the window is watched this many checks more, and moved at most this often: a window manager
-// that keeps its own place for the window is not fought.
-constexpr int checksAfterMove = 20;
-constexpr int moveAttempts = 4;
+// A window manager answers at once; a busy machine may keep it waiting a while. Only a window manager that
+// never answers makes a window wait this long before it shows.
+constexpr int frameAnswerTimeoutMs = 2000;
 
 juce::int64 areaOf(juce::Rectangle<int> r)
 {
@@ -29,15 +27,6 @@ juce::Array<juce::Rectangle<int>> getScreenAreas()
     for (const auto& display : displays.displays)
         areas.addIfNotAlreadyThere(display.userArea);
     return areas;
-}
-
-juce::BorderSize<int> getKnownFrameSize(const juce::Component* window)
-{
-    if (window != nullptr)
-        if (auto* peer = window->getPeer())
-            if (const auto frame = peer->getFrameSizeIfPresent())
-                return *frame;
-    return {};
 }
 
 juce::Rectangle<int> bringOntoScreens(juce::Rectangle<int> bounds, const juce::Array<juce::Rectangle<int>>& screens,
@@ -78,82 +67,20 @@ juce::Rectangle<int> bringOntoScreens(juce::Rectangle<int> bounds, const juce::A
     return bounds.withPosition(x, y);
 }
 
-WindowPositionKeeper::~WindowPositionKeeper()
+juce::BorderSize<int> askForFrame(juce::Component& window)
 {
-    stop();
+    return platform::requestFrameExtents(window, frameAnswerTimeoutMs);
 }
 
-void WindowPositionKeeper::keep(juce::Component& newWindow, juce::Rectangle<int> bounds)
+void placeBeforeShowing(juce::Component& window, juce::Rectangle<int> bounds, juce::BorderSize<int> frame)
 {
-    stop();
-    window = &newWindow;
-    wanted = bounds;
-    newWindow.addComponentListener(this);
-    checksLeft = timedChecks;
-    movesLeft = moveAttempts;
-    startTimer(checkIntervalMs);
-    check();
-}
-
-void WindowPositionKeeper::stop()
-{
-    stopTimer();
-    if (window != nullptr)
-        window->removeComponentListener(this);
-    window = nullptr;
-}
-
-void WindowPositionKeeper::componentMovedOrResized(juce::Component&, bool, bool)
-{
-    // Only until the first move: the toolkit reports that move at once, before the window manager has made
-    // it, and the window manager's answers to earlier requests still come, so the timer looks again instead.
-    if (movesLeft == moveAttempts)
-        check();
-}
-
-void WindowPositionKeeper::timerCallback()
-{
-    // The frame's size may arrive after the move that the frame caused.
-    --checksLeft;
-    check();
-    if (window != nullptr && checksLeft <= 0)
-        stopTimer();
-}
-
-void WindowPositionKeeper::check()
-{
-    auto* peer = window != nullptr ? window->getPeer() : nullptr;
-    if (peer == nullptr)
-        return;
-    const auto frame = peer->getFrameSizeIfPresent();
-    if (!frame)
-        return;
-
-    auto* placed = window.getComponent();
-    if (onFrameKnown != nullptr)
-    {
-        onFrameKnown(*frame);
-        onFrameKnown = nullptr;
-    }
-    const auto target = bringOntoScreens(wanted, getScreenAreas(), *frame);
-    if (placed->getBounds() != target)
-    {
-        if (--movesLeft < 0)
-        {
-            stop();
-            return;
-        }
-        placed->setBounds(target);
-        // Until the window manager has answered, the bounds are the ones asked for: the window is looked at
-        // again once its answer may have come.
-        checksLeft = juce::jmax(checksLeft, checksAfterMove);
-        if (!isTimerRunning())
-            startTimer(checkIntervalMs);
-    }
-    // Where it belongs once the watch is over; a frame still unknown then is waited for on the next move.
-    else if (checksLeft <= 0)
-    {
-        stop();
-    }
+    // The toolkit asks the window manager to put the frame where the client area is to go less the frame's
+    // size, as far as it knows the frame; it reads the frame only after a move, so a first move elsewhere
+    // lets it read what the window manager told.
+    auto* peer = window.getPeer();
+    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
+    if (!frame.isEmpty() && (!known || known->isEmpty()))
+        window.setBounds(bounds.translated(window.getBounds() == bounds.translated(1, 0) ? 2 : 1, 0));
+    window.setBounds(bounds);
 }
 } // namespace ui

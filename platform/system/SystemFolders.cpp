@@ -1,8 +1,12 @@
 #include "platform/system/SystemFolders.h"
 
+#include "platform/system/FileNameBytes.h"
 #include "platform/system/SystemLanguage.h"
 
 #include <cstdlib>
+
+#include <limits.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -27,6 +31,21 @@ juce::File absoluteFolder(const juce::String& path)
 {
     return juce::File::isAbsolutePath(path) ? juce::File(path) : homeFolder().getChildFile(path);
 }
+
+// The running executable as the kernel knows it. The toolkit's answer comes from the name the program was
+// started by, which for a start through PATH (a desktop launcher, a terminal) is a bare name that it
+// takes as relative to the working folder.
+juce::File executableFile()
+{
+    char path[PATH_MAX + 1];
+    const auto length = readlink("/proc/self/exe", path, PATH_MAX);
+    if (length > 0)
+    {
+        path[length] = 0;
+        return juce::File(fileNameFromBytes(path));
+    }
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+}
 } // namespace
 
 juce::File userConfigFolder()
@@ -48,8 +67,7 @@ juce::File resourceFolder()
     if (fromEnvironment.isNotEmpty())
         return juce::File::getCurrentWorkingDirectory().getChildFile(fromEnvironment);
 
-    const auto executableFolder =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    const auto executableFolder = executableFile().getParentDirectory();
     const auto besideExecutable = executableFolder.getChildFile("Resources");
     if (besideExecutable.isDirectory())
         return besideExecutable;

@@ -14,6 +14,9 @@ public:
     WindowManagerAtoms();
     ~WindowManagerAtoms();
 
+    // False when the X server of $DISPLAY could not be reached (unset, gone, or refusing this client).
+    bool isConnected() const noexcept { return display != nullptr; }
+
     WindowManagerAtoms(const WindowManagerAtoms&) = delete;
     WindowManagerAtoms& operator=(const WindowManagerAtoms&) = delete;
 

@@ -5,6 +5,7 @@
 #include "app/DebugModeModel.h"
 #include "data/ApplicationUndoManager.h"
 #include "tests/app/CommandTestSupport.h"
+#include "ui/MainWindowKeys.h"
 #include "ui/ModalDialogState.h"
 #include "ui/SelectedTabStatus.h"
 #include "ui/SelectedUserDelFXStatus.h"
@@ -370,4 +371,36 @@ TEST_F(CommandTest, KeyPressesReachTheCommands)
     EXPECT_TRUE(mappings->keyPressed(juce::KeyPress(',', ctrl, 0), &focus));
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[1].title, resource->getString("PreferencesDialogTitle"));
+}
+
+// The main window takes its menu and tab keys before the commands see a key: none of them may be a command's key,
+// and no command's key one of them.
+TEST_F(CommandTest, TheWindowsMenuAndTabKeysAreNoCommandsKeys)
+{
+    const auto titles = manager().getMenuBarNames();
+    auto* mappings = manager().getCommandManager().getKeyMappings();
+    int commandKeys = 0;
+    for (int id = 1; id <= 39; ++id)
+        for (const auto& key : mappings->getKeyPressesAssignedToCommand(id))
+        {
+            ++commandKeys;
+            EXPECT_EQ(ui::resolveMainWindowKey(key, titles).kind, ui::MainWindowKeyAction::none)
+                << key.getTextDescription();
+        }
+    EXPECT_EQ(commandKeys, 15);
+
+    const int ctrl = juce::ModifierKeys::ctrlModifier, alt = juce::ModifierKeys::altModifier,
+              shift = juce::ModifierKeys::shiftModifier;
+    juce::Array<juce::KeyPress> windowKeys{
+        juce::KeyPress(juce::KeyPress::F10Key), juce::KeyPress(juce::KeyPress::tabKey, ctrl, 0),
+        juce::KeyPress(juce::KeyPress::tabKey, ctrl | shift, 0), juce::KeyPress(juce::KeyPress::pageDownKey, ctrl, 0),
+        juce::KeyPress(juce::KeyPress::pageUpKey, ctrl, 0)};
+    for (const auto& title : titles)
+        windowKeys.add(juce::KeyPress(title[ui::findMenuMnemonic(title)], alt, 0));
+    for (const auto& key : windowKeys)
+    {
+        EXPECT_NE(ui::resolveMainWindowKey(key, titles).kind, ui::MainWindowKeyAction::none)
+            << key.getTextDescription();
+        EXPECT_EQ(mappings->findCommandForKeyPress(key), 0) << key.getTextDescription();
+    }
 }

@@ -36,11 +36,12 @@ protected:
                                                   {{"AutoReceive", "0"}, {"ProgramListHeight", "25"}}));
     }
 
-    std::unique_ptr<RealProgram> start()
+    std::unique_ptr<RealProgram> start(bool windowManager = false)
     {
         RealProgram::Options options;
         options.bridgeSocket = socket;
         options.configHome = folder.file("config");
+        options.windowManager = windowManager;
         auto program = std::make_unique<RealProgram>(options);
         window = program->waitForMainWindow();
         EXPECT_NE(window, 0u) << program->getOutput();
@@ -198,6 +199,40 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
     EXPECT_FALSE(program->getOutput().contains("cannot stop")) << program->getOutput();
 }
 
+// A window manager may draw a close button on the transfer's dialog all the same (openbox does): closing the
+// dialog cancels a running write, and once the dialog shows the outcome behind OK, a close takes it in.
+TEST_F(KeyboardRealProgram, ClosingTheTransferDialogCancelsAndThenActsAsOk)
+{
+    // Slow answers keep the write running far longer than the close takes to arrive.
+    instrument.setReplyDelayMs(200);
+    auto program = start(true);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(program->hasWindowManager());
+
+    program->pressKeyIn(window, "ctrl+t");
+    const auto warning = dialog(*program, "Write to the sonavire");
+    ASSERT_NE(warning, 0u) << program->getOutput();
+    program->pressKey("Tab");
+    program->pressKey("Return");
+    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 5; }, 60000));
+    const auto transfer = dialog(*program, "Write Library");
+    ASSERT_NE(transfer, 0u);
+    program->keepScreenshot(0, "keyboard/transfer-under-a-window-manager");
+
+    program->closeWindow(transfer);
+    // A close that comes while the write still stops does nothing; once it has stopped, a close is OK.
+    ASSERT_TRUE(program->waitUntil(
+        [&]
+        {
+            program->closeWindow(transfer);
+            return program->waitForMainWindowAlone(1000);
+        },
+        60000));
+    EXPECT_LT(count(MessageKind::programWrite), 500);
+    EXPECT_EQ(count(MessageKind::liveSetWrite), 0) << "the write was cancelled";
+    EXPECT_TRUE(program->isRunning());
+}
+
 // A second start without a file gives the running program's main window the keyboard.
 TEST_F(KeyboardRealProgram, ASecondStartRaisesTheMainWindow)
 {
@@ -219,3 +254,195 @@ TEST_F(KeyboardRealProgram, ASecondStartRaisesTheMainWindow)
         << "focus on " << program->getFocusedWindow() << ", main window " << window;
     EXPECT_EQ(program->closeAndWaitForExit(window), 0) << program->getOutput();
 }
+
+namespace
+{
+// The left edges of the menu titles File, Edit, MIDI and Option in the main window.
+constexpr int menuTitleLefts[] = {0, 40, 80, 160};
+
+// The program alone, with no instrument, on a bare X server or under a window manager.
+class MenusAndTabsRealProgram : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RealProgram::writePreferences(config.get(), {{"AutoReceive", "0"}, {"ProgramListHeight", "25"}}));
+        RealProgram::Options options;
+        options.configHome = config.get();
+        options.windowManager = GetParam();
+        program = std::make_unique<RealProgram>(options);
+        window = program->waitForMainWindow();
+        ASSERT_NE(window, 0u) << program->getOutput();
+        // The pointer rests on the menu bar right of the titles, where it highlights nothing.
+        ASSERT_TRUE(program->focusWindow(window));
+        program->nudgeMouse(window);
+    }
+
+    juce::String shotName(const juce::String& name) const
+    {
+        return "keyboard/" + juce::String(testsupport::desktopName(GetParam())) + "/" + name;
+    }
+
+    // The popup window of the open menu, 0 for none.
+    unsigned long openPopup()
+    {
+        for (const auto& [id, title] : program->getWindows())
+            if (id != window)
+                return id;
+        return 0;
+    }
+
+    // The open menu, told by the title it opens under, with an item highlighted when asked; -1 for none.
+    int openMenu(bool withHighlightedItem)
+    {
+        const auto popup = openPopup();
+        if (popup == 0)
+            return -1;
+        if (withHighlightedItem)
+        {
+            const auto shot = program->screenshot(popup);
+            int highlighted = 0;
+            for (int y = 0; y < shot.getHeight(); ++y)
+                for (int x = 0; x < shot.getWidth(); ++x)
+                    highlighted += shot.getPixelAt(x, y) == juce::Colour(0xff666666) ? 1 : 0;
+            if (highlighted < 100)
+                return -1;
+        }
+        const int left = program->getWindowBounds(popup).getX() - program->getWindowBounds(window).getX();
+        int nearest = 0;
+        for (int i = 1; i < 4; ++i)
+            if (std::abs(menuTitleLefts[i] - left) < std::abs(menuTitleLefts[nearest] - left))
+                nearest = i;
+        return nearest;
+    }
+
+    // Opens a menu with the key and walks it with the keys that follow; true when the expected menu shows then,
+    // with an item highlighted when the walk moved in it.
+    bool openAndWalk(const juce::String& key, const juce::StringArray& walk, int expected,
+                     const juce::String& screenshot = {})
+    {
+        program->pressKey(key);
+        program->waitUntil([&] { return openPopup() != 0; });
+        for (const auto& step : walk)
+            program->pressKey(step);
+        const bool highlighted = walk.contains("Down") || walk.contains("Up");
+        if (!program->waitUntil([&] { return openMenu(highlighted) == expected; }))
+        {
+            ADD_FAILURE() << "menu " << expected << " not shown after " << key << " " << walk.joinIntoString(" ")
+                          << ": " << openMenu(false) << "\n"
+                          << program->describeDesktop();
+            program->keepScreenshot(0, shotName("no-menu-after-" + key));
+            return false;
+        }
+        if (screenshot.isNotEmpty())
+            program->keepScreenshot(0, shotName(screenshot));
+        return true;
+    }
+
+    // Waits until the program rests: no timer runs, the window has put its drawing image away and stays where
+    // it was placed.
+    bool waitUntilResting()
+    {
+        const juce::File mainThread("/proc/" + juce::String(program->getPid()));
+        juce::File timerThread;
+        return program->waitUntil(
+            [&]
+            {
+                if (!timerThread.exists())
+                    timerThread = testsupport::findThread(program->getPid(), "JUCE Timer");
+                return timerThread.exists() && testsupport::sleepsInFutexWithoutDeadline(timerThread)
+                       && testsupport::sleepsInPollWithoutDeadline(mainThread);
+            });
+    }
+
+    // The tab shown in front: the one drawn in the flat tab colour, where the others' tops are lighter.
+    int frontTab()
+    {
+        const auto shot = program->screenshot(window);
+        int darkest = -1;
+        float darkestBrightness = 2.0f;
+        for (int i = 0; i < 6; ++i)
+        {
+            const float brightness = shot.getPixelAt(shot.getWidth() * (2 * i + 1) / 12, 20 + 85 + 4).getBrightness();
+            if (brightness < darkestBrightness)
+            {
+                darkestBrightness = brightness;
+                darkest = i;
+            }
+        }
+        return darkest;
+    }
+
+    testsupport::TemporaryFolder config;
+    std::unique_ptr<RealProgram> program;
+    unsigned long window = 0;
+};
+} // namespace
+
+// F10 opens the File menu and Alt with a title's first letter its menu; the arrows go from menu to menu and item to
+// item, Return chooses, Escape closes: About and Export Scala Tuning are reached without the mouse.
+TEST_P(MenusAndTabsRealProgram, MenusOpenAndChooseFromTheKeyboard)
+{
+    // A menu opened while the window draws again after a rest stays open, also where a window manager answers the
+    // window's drawing.
+    ASSERT_TRUE(waitUntilResting());
+    ASSERT_TRUE(openAndWalk("F10", {}, 0, "f10-file-menu"));
+    program->pressKey("Escape");
+    ASSERT_TRUE(program->waitForMainWindowAlone());
+
+    // Right three times from the File menu: the Option menu, where About is the third item.
+    ASSERT_TRUE(openAndWalk("F10", {"Right", "Right", "Right", "Down", "Down", "Down"}, 3, "option-menu-on-about"));
+    program->pressKey("Return");
+    const auto about = program->waitForTitle("About sonavire Sound Librarian");
+    ASSERT_NE(about, 0u) << program->describeDesktop();
+    ASSERT_TRUE(program->focusWindow(about));
+    program->pressKey("Return");
+    ASSERT_TRUE(program->waitForMainWindowAlone()) << "Return closes the about box";
+
+    // Alt+F, and up from the end of the File menu past Quit and Import Preset File to Export Scala Tuning.
+    ASSERT_TRUE(program->focusWindow(window));
+    ASSERT_TRUE(openAndWalk("alt+f", {"Up", "Up", "Up"}, 0, "file-menu-on-export"));
+    program->pressKey("Return");
+    const auto chooser = program->waitForTitle("Export the tuning as a Scala scale");
+    ASSERT_NE(chooser, 0u) << program->describeDesktop();
+    program->chooseInChooser(chooser, config.file("keys.scl"));
+    const auto mapChooser = program->waitForTitle("Export the keyboard map of the tuning");
+    ASSERT_NE(mapChooser, 0u) << program->describeDesktop();
+    program->chooseInChooser(mapChooser, config.file("keys.kbm"));
+    EXPECT_TRUE(program->waitUntil([&] { return config.file("keys.kbm").existsAsFile(); }));
+    EXPECT_TRUE(config.file("keys.scl").existsAsFile());
+    ASSERT_TRUE(program->waitForMainWindowAlone());
+
+    // The other titles' letters, each menu closed again by Escape.
+    ASSERT_TRUE(program->focusWindow(window));
+    const std::pair<const char*, int> letters[] = {{"alt+e", 1}, {"alt+m", 2}, {"alt+o", 3}};
+    for (const auto& [key, menu] : letters)
+    {
+        EXPECT_TRUE(openAndWalk(key, {}, menu, juce::String("menu-") + juce::String(menu))) << key;
+        program->pressKey("Escape");
+        ASSERT_TRUE(program->waitForMainWindowAlone()) << key;
+    }
+}
+
+// Ctrl+Tab goes round all six tabs and Ctrl+Shift+Tab back, as do Ctrl+PageDown and Ctrl+PageUp.
+TEST_P(MenusAndTabsRealProgram, TabsChangeFromTheKeyboard)
+{
+    ASSERT_EQ(frontTab(), 0);
+    const std::pair<const char*, int> steps[] = {
+        {"ctrl+Tab", 1},      {"ctrl+Tab", 2},       {"ctrl+Tab", 3},      {"ctrl+Tab", 4},
+        {"ctrl+Tab", 5},      {"ctrl+Tab", 0},       {"ctrl+shift+Tab", 5}, {"ctrl+Prior", 4},
+        {"ctrl+Next", 5},     {"ctrl+Next", 0},      {"ctrl+Next", 1},      {"ctrl+shift+Tab", 0},
+    };
+    for (const auto& [key, tab] : steps)
+    {
+        program->pressKey(key);
+        const int expected = tab;
+        EXPECT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return frontTab() == expected; }))
+            << key << " to tab " << tab << ", shown " << frontTab();
+        if (tab == 5)
+            program->keepScreenshot(window, shotName("tab-microtuning"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, MenusAndTabsRealProgram, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });

@@ -54,12 +54,15 @@ int ink(const juce::Image& shot, juce::Rectangle<int> area)
 class ProgramTabRealProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { start(false); }
+
+    void start(bool windowManager)
     {
         ASSERT_TRUE(testsupport::RealProgram::writePreferences(config.get(),
                                                               {{"ProgramListHeight", "25"}, {"AutoReceive", "0"}}));
         testsupport::RealProgram::Options options;
         options.configHome = config.get();
+        options.windowManager = windowManager;
         program = std::make_unique<testsupport::RealProgram>(options);
         ASSERT_TRUE(program->isStarted());
         window = program->waitForMainWindow();
@@ -164,3 +167,40 @@ TEST_F(ProgramTabRealProgram, AfterARenameTheArrowsMoveTheSelection)
                && picture.getPixelAt(700, rowPoint(2, 0).y).getBrightness() <= 0.12f;
     })) << "row 3 selected by the arrow";
 }
+
+namespace
+{
+class ProgramTabKeysRealProgram : public ProgramTabRealProgram, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+} // namespace
+
+// F2 opens the selected row's name editor, as in a file manager; Return stores the typed name and Ctrl+Z takes it
+// back, all without the mouse.
+TEST_P(ProgramTabKeysRealProgram, F2RenamesTheSelectedRowAndCtrlZUndoesIt)
+{
+    ASSERT_TRUE(program->focusWindow(window));
+    program->nudgeMouse(window);
+    int before = -1;
+    ASSERT_TRUE(waitWhileMoving([&] { return (before = nameExtent(shot(), 2)) > nameLeft; })) << "the table drawn";
+    program->pressKey("Down");
+    program->pressKey("Down");
+    ASSERT_TRUE(waitWhileMoving([&] { return rowLooksSelected(shot(), 2) && !rowLooksSelected(shot(), 0); }));
+
+    program->pressKey("F2");
+    ASSERT_TRUE(waitWhileMoving([&] { return isEditingName(shot(), 2); })) << "the name editor of row 2";
+    program->keepScreenshot(window, juce::String("keyboard/") + testsupport::desktopName(GetParam()) + "/f2-editor");
+    program->typeText("WWWWWWWWWW");
+    program->pressKey("Return");
+    ASSERT_TRUE(waitWhileMoving([&] { return !isEditingName(shot(), 2) && nameExtent(shot(), 2) > before + 20; }))
+        << "renamed";
+    EXPECT_TRUE(program->getTitle(window).endsWith(" (edited)")) << program->getTitle(window);
+
+    program->pressKey("ctrl+z");
+    EXPECT_TRUE(waitWhileMoving([&] { return nameExtent(shot(), 2) == before; })) << "the old name back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ProgramTabKeysRealProgram, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });

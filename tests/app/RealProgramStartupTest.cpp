@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::RealProgram;
@@ -154,6 +156,61 @@ juce::StringArray entriesOf(const juce::File& file)
         for (const auto* child : root->getChildIterator())
             entries.add(child->getTagName() + "=" + child->getStringAttribute("Value"));
     return entries;
+}
+
+// The built program started from a terminal with exactly this environment, outside any X server of the
+// tests; what it wrote to standard output and standard error, and its exit code (-1 when it hung, 128 + n
+// when signal n ended it).
+struct TerminalRun
+{
+    int exitCode = -1;
+    juce::String standardOutput, standardError;
+};
+
+TerminalRun runInTerminal(const juce::StringArray& arguments, const juce::StringArray& environment,
+                          const juce::File& folder)
+{
+    std::vector<std::string> words{testsupport::programExecutable().getFullPathName().toStdString()};
+    for (const auto& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<std::string> settings;
+    for (const auto& setting : environment)
+        settings.push_back(setting.toStdString());
+    const auto outFile = folder.getChildFile("stdout.txt"), errFile = folder.getChildFile("stderr.txt");
+    const auto outPath = outFile.getFullPathName().toStdString(), errPath = errFile.getFullPathName().toStdString();
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        std::vector<char*> argv, envp;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        for (auto& setting : settings)
+            envp.push_back(setting.data());
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    TerminalRun run;
+    int status = 0;
+    if (RealProgram::waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }))
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    else
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    run.standardOutput = outFile.loadFileAsString();
+    run.standardError = errFile.loadFileAsString();
+    // A debug build of the toolkit names itself on standard error first.
+    if (run.standardError.startsWith("JUCE v"))
+        run.standardError = run.standardError.fromFirstOccurrenceOf("\n", false, false);
+    return run;
 }
 
 class RealProgramStartup : public ::testing::Test
@@ -486,4 +543,86 @@ TEST_F(RealProgramStartup, ThePresetWindowOpensAtStartWhenItWasOpenAtTheEnd)
         program.sendSignal(SIGTERM);
         EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
     }
+}
+
+TEST_F(RealProgramStartup, FromATerminalItAnswersHelpAndVersionAndSaysWhenItHasNoDisplay)
+{
+    // No display of the tests' X servers: :65000 names one nobody runs.
+    const auto configHome = files.file("terminal-config"), runtime = files.file("terminal-run");
+    ASSERT_TRUE(configHome.createDirectory());
+    ASSERT_TRUE(runtime.createDirectory());
+    const juce::StringArray user{"PATH=/usr/bin:/bin", "HOME=" + files.get().getFullPathName(),
+                                 "XDG_CONFIG_HOME=" + configHome.getFullPathName(),
+                                 "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                                 "TMPDIR=" + files.get().getFullPathName()};
+    const juce::String usage = "Usage: sonavire-sound-librarian [FILE]\n";
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        juce::String display; // not set when empty
+        int exitCode;
+        juce::String standardOutputStart, standardError;
+    };
+    const std::vector<Case> cases{
+        {"help", {"--help"}, {}, 0, usage, {}},
+        {"help before a file", {"--help", libraryFile().getFullPathName()}, ":65000", 0, usage, {}},
+        {"version after a file", {libraryFile().getFullPathName(), "--version"}, {}, 0,
+         "sonavire Sound Librarian 1.1.1\n", {}},
+        {"no display", {libraryFile().getFullPathName()}, {}, 1, {},
+         "sonavire Sound Librarian: cannot open the display: DISPLAY is not set.\n"},
+        {"a display nobody runs", {}, ":65000", 1, {},
+         "sonavire Sound Librarian: cannot open the display \":65000\".\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto environment = user;
+        if (c.display.isNotEmpty())
+            environment.add("DISPLAY=" + c.display);
+        const auto run = runInTerminal(c.arguments, environment, files.get());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardOutput << run.standardError;
+        EXPECT_EQ(run.standardError, c.standardError);
+        if (c.standardOutputStart.isEmpty())
+            EXPECT_EQ(run.standardOutput, "");
+        else
+            EXPECT_TRUE(run.standardOutput.startsWith(c.standardOutputStart)) << run.standardOutput;
+        // An answer to an option leaves no trace: no preferences, no lock or socket of a running program.
+        if (c.exitCode == 0)
+        {
+            EXPECT_EQ(configHome.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+            EXPECT_EQ(runtime.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        }
+    }
+}
+
+TEST_F(RealProgramStartup, HelpAndVersionAreAnsweredByTheNewStartAndNotHandedToTheRunningProgram)
+{
+    writeQuietPreferences();
+    RealProgram first(optionsWith(configHome()));
+    const auto window = first.waitForMainWindow();
+    ASSERT_NE(window, 0u) << first.getOutput();
+
+    for (const char* option : {"--help", "--version"})
+    {
+        auto options = optionsWith(configHome(), {option, libraryFile().getFullPathName()});
+        options.shareDisplayWith = &first;
+        RealProgram second(options);
+        EXPECT_EQ(second.waitForExit(), 0) << option;
+        EXPECT_TRUE(second.getOutput().contains(juce::String(option) == "--help"
+                                                    ? "Usage: sonavire-sound-librarian"
+                                                    : "sonavire Sound Librarian 1.1.1"))
+            << second.getOutput();
+    }
+    // A program file handed over after them is loaded into the untitled library: the library named after
+    // the options was never opened.
+    auto options = optionsWith(configHome(), {programFile().getFullPathName()});
+    options.shareDisplayWith = &first;
+    RealProgram third(options);
+    EXPECT_EQ(third.waitForExit(), 0) << third.getOutput();
+    EXPECT_TRUE(first.waitForWindowTitle(window, "sonavire Sound Librarian - Untitled (edited)"))
+        << first.getTitle(window);
+    first.sendSignal(SIGINT);
+    EXPECT_EQ(first.waitForExit(), 0) << first.getOutput();
 }

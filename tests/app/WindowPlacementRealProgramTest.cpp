@@ -14,6 +14,11 @@ namespace
 using testsupport::RealProgram;
 
 const juce::Rectangle<int> screen(0, 0, 1280, 1024);
+// Both windows stored, the main one at (40, 60) 700 high and the preset window at (901, 120) 250 by 500.
+const std::vector<std::pair<juce::String, juce::String>> bothWindowsStored = {
+    {"ShowPresetWindow", "1"},     {"PresetWindowPositionX", "901"}, {"PresetWindowPositionY", "120"},
+    {"PresetWindowWidth", "250"},  {"PresetWindowHeight", "500"},    {"MainWindowPositionX", "40"},
+    {"MainWindowPositionY", "60"}, {"MainWindowHeight", "700"},      {"AutoReceive", "0"}};
 // Long enough for a busy machine; only a hang reaches it.
 constexpr int deadlineMs = 60000;
 
@@ -86,15 +91,7 @@ TEST_P(WindowPlacementRealProgram, BothWindowsComeBackExactlyWhereTheyWere)
 {
     const juce::Rectangle<int> mainBounds(40, 60, 940, 700), presetBounds(901, 120, 250, 500);
     testsupport::TemporaryFolder config;
-    ASSERT_TRUE(RealProgram::writePreferences(config.get(), {{"ShowPresetWindow", "1"},
-                                                             {"PresetWindowPositionX", "901"},
-                                                             {"PresetWindowPositionY", "120"},
-                                                             {"PresetWindowWidth", "250"},
-                                                             {"PresetWindowHeight", "500"},
-                                                             {"MainWindowPositionX", "40"},
-                                                             {"MainWindowPositionY", "60"},
-                                                             {"MainWindowHeight", "700"},
-                                                             {"AutoReceive", "0"}}));
+    ASSERT_TRUE(RealProgram::writePreferences(config.get(), bothWindowsStored));
 
     for (int start = 1; start <= 2; ++start)
     {
@@ -229,6 +226,71 @@ TEST_P(WindowPlacementRealProgram, StoredBoundsAreClampedAndANegativePositionCen
               "MainWindowHeight=" + juce::String(shown.getHeight())})
             EXPECT_TRUE(entries.contains(expected)) << expected << " in " << entries.joinIntoString(" ");
     }
+}
+
+// Once open, the windows are the user's and the window manager's: a window dragged by its title bar (moved by
+// request on a bare server) and one moved and resized as soon as they have opened stay so while the program
+// comes to rest, and open there again at the next start.
+TEST_P(WindowPlacementRealProgram, WindowsMovedAsSoonAsTheyOpenStayWhereTheyWereMoved)
+{
+    const juce::Rectangle<int> mainMoved(20, 150, 940, 700), presetsMoved(970, 200, 300, 560);
+    testsupport::TemporaryFolder config;
+    ASSERT_TRUE(RealProgram::writePreferences(config.get(), bothWindowsStored));
+    {
+        RealProgram program(options(config.get()));
+        const auto main = program.waitForMainWindow();
+        ASSERT_NE(main, 0u) << program.getOutput();
+        const auto presets = program.waitForTitle("Presets");
+        ASSERT_NE(presets, 0u) << program.getOutput();
+        const auto mainOpened = settledBounds(program, main, {40, 60, 940, 700});
+        ASSERT_EQ(mainOpened, juce::Rectangle<int>(40, 60, 940, 700));
+        ASSERT_EQ(settledBounds(program, presets, {901, 120, 250, 500}), juce::Rectangle<int>(901, 120, 250, 500));
+        // The toolkit's first paint of a window puts it where the program last placed it: a move before that,
+        // quicker than any hand, would not stay. Painted: the first program row selected, the preset list's
+        // ground in its far corner.
+        ASSERT_TRUE(program.waitWhileMoving(
+            main, {mainOpened.getWidth() - 20, 10},
+            [&]
+            {
+                const auto presetShot = program.screenshot(presets);
+                return program.screenshot(main).getPixelAt(700, 175).getBrightness() > 0.12f &&
+                       presetShot.getPixelAt(presetShot.getWidth() - 3, presetShot.getHeight() - 3) ==
+                           juce::Colour(0xff111111);
+            },
+            deadlineMs));
+
+        if (program.hasWindowManager())
+        {
+            // The user's hand on the middle of the title bar.
+            const auto frame = program.getFrameBounds(main);
+            const juce::Point<int> title(frame.getCentreX(), (frame.getY() + mainOpened.getY()) / 2);
+            program.drag(0, title, title + (mainMoved.getPosition() - mainOpened.getPosition()));
+        }
+        else
+        {
+            program.requestBounds(main, mainMoved);
+        }
+        program.requestBounds(presets, presetsMoved);
+        EXPECT_EQ(settledBounds(program, main, mainMoved), mainMoved);
+        EXPECT_EQ(settledBounds(program, presets, presetsMoved), presetsMoved);
+
+        // Nothing left that could move them back: the program has handled the moves and rests.
+        ASSERT_TRUE(program.waitUntilHandled(main));
+        ASSERT_TRUE(program.waitUntilAtRest()) << program.getOutput();
+        EXPECT_EQ(program.getWindowBounds(main), mainMoved);
+        EXPECT_EQ(program.getWindowBounds(presets), presetsMoved);
+        keepSettledScreen(program, main, "placement/" + desktopName() + "-moved-by-the-user");
+        ASSERT_EQ(program.closeAndWaitForExit(main), 0) << program.getOutput();
+    }
+
+    RealProgram program(options(config.get()));
+    const auto main = program.waitForMainWindow();
+    ASSERT_NE(main, 0u) << program.getOutput();
+    const auto presets = program.waitForTitle("Presets");
+    ASSERT_NE(presets, 0u) << program.getOutput();
+    EXPECT_EQ(settledBounds(program, main, mainMoved), mainMoved);
+    EXPECT_EQ(settledBounds(program, presets, presetsMoved), presetsMoved);
+    ASSERT_EQ(program.closeAndWaitForExit(main), 0) << program.getOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowPlacementRealProgram, ::testing::Bool(),

@@ -1,6 +1,7 @@
 // The program as `cmake --install` lays it out (staged with DESTDIR below a prefix of its own, by the
 // CTest fixture "install_into_test_prefix"): its files, its desktop entry and MIME types as the desktop's
-// own tools read them, and the installed executable started the way a file manager starts it.
+// own tools read them, and the installed executable started the way a launcher, a file manager or a terminal
+// starts it. And an install of its own into a prefix that other programs share, removed again.
 #include "data/TuneOctData.h"
 #include "data/TuneScaleData.h"
 #include "files/TuneOctFileWriter.h"
@@ -10,6 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 #include <unistd.h>
 
@@ -55,7 +59,7 @@ juce::String entryValue(const juce::String& key)
 }
 
 // What a file manager runs for these files: the entry's Exec line with %F replaced by the paths, each one
-// argument; the program named there is looked up in the installed bin/ folder.
+// argument.
 juce::StringArray desktopEntryCommand(const juce::StringArray& paths)
 {
     juce::StringArray command;
@@ -63,21 +67,24 @@ juce::StringArray desktopEntryCommand(const juce::StringArray& paths)
     {
         if (word == "%F")
             command.addArray(paths);
-        else if (command.isEmpty())
-            command.add(installedRoot().getChildFile("bin").getChildFile(word).getFullPathName());
         else
             command.add(word);
     }
     return command;
 }
 
-RealProgram::Options startedFromDesktopEntry(const juce::StringArray& paths, const RealProgram* running = nullptr)
+// The program started by its name, as a launcher or a shell starts it: found through a PATH that holds the
+// installed bin/ folder, in a working folder that is not the installed tree's.
+RealProgram::Options startedByName(const juce::StringArray& command, const juce::File& workingFolder,
+                                   const RealProgram* running = nullptr)
 {
-    const auto command = desktopEntryCommand(paths);
     RealProgram::Options options;
-    options.executable = juce::File(command[0]);
+    options.executable = installedRoot().getChildFile("bin").getChildFile(command[0]);
+    options.startByName = true;
+    options.workingFolder = workingFolder;
     options.arguments = juce::StringArray(command.strings.begin() + 1, command.size() - 1);
     options.shareDisplayWith = running;
+    options.environment.add("PATH=" + installedRoot().getChildFile("bin").getFullPathName() + ":/usr/bin:/bin");
     // The installed program must find its resources by itself.
     options.environment.add("SONAVIRE_RESOURCES=");
     return options;
@@ -104,6 +111,13 @@ TEST_F(InstalledProgram, LaysOutTheProgramItsTextsADesktopEntryIconsAndMimeTypes
     // Nothing beside the executable: the program must look in share/ for its texts.
     EXPECT_FALSE(bin.getChildFile("Resources").exists());
     EXPECT_TRUE(installedShare().getChildFile("sonavire-sound-librarian/LocalizableStrings.xml").existsAsFile());
+
+    // Installed without its debugging information, which would make it many times larger.
+    const auto sections = run({"readelf", "--section-headers", "--wide",
+                               bin.getChildFile("sonavire-sound-librarian").getFullPathName()});
+    EXPECT_EQ(sections.exitCode, 0) << sections.output;
+    EXPECT_TRUE(sections.output.contains(".text"));
+    EXPECT_FALSE(sections.output.contains(".debug_")) << sections.output;
 
     const auto validation = run({"desktop-file-validate", desktopEntry().getFullPathName()});
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
@@ -142,6 +156,8 @@ TEST_F(InstalledProgram, LaysOutTheProgramItsTextsADesktopEntryIconsAndMimeTypes
 TEST_F(InstalledProgram, DesktopToolsNameOurTypesForOurFilesAndOurEntryToOpenThem)
 {
     ASSERT_EQ(run({"update-mime-database", installedShare().getChildFile("mime").getFullPathName()}).exitCode, 0);
+    // Each type shows the theme's icon of sound files, not the zip archive's it would inherit.
+    const auto genericIcons = installedShare().getChildFile("mime/generic-icons").loadFileAsString();
 
     // Files as the program writes them.
     const testsupport::CommandLineFiles written(files.get());
@@ -189,6 +205,7 @@ TEST_F(InstalledProgram, DesktopToolsNameOurTypesForOurFilesAndOurEntryToOpenThe
     {
         SCOPED_TRACE(c.file.getFileName().toStdString());
         EXPECT_EQ(xdgMime("filetype", c.file.getFullPathName()), c.type);
+        EXPECT_TRUE(genericIcons.contains(c.type + ":audio-x-generic\n")) << genericIcons;
         // Written in capitals, and renamed without its extension: then the zip's first member tells.
         const auto capitals = files.file("CAPITALS" + c.file.getFileExtension().toUpperCase());
         ASSERT_TRUE(c.file.copyFileTo(capitals));
@@ -212,7 +229,7 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
     const auto other = files.file("Other Sounds.snvrlib");
     ASSERT_TRUE(written.library.copyFileTo(other));
 
-    RealProgram first(startedFromDesktopEntry({written.library.getFullPathName()}));
+    RealProgram first(startedByName(desktopEntryCommand({written.library.getFullPathName()}), files.get()));
     ASSERT_TRUE(first.isStarted());
     const auto window = first.waitForWindow([](const juce::String& title)
                                             { return title == "sonavire Sound Librarian - My Sounds.snvrlib"; });
@@ -220,7 +237,7 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
 
     // A file opened from the file manager while the program runs: the second start hands it over and ends.
     {
-        RealProgram second(startedFromDesktopEntry({other.getFullPathName()}, &first));
+        RealProgram second(startedByName(desktopEntryCommand({other.getFullPathName()}), files.get(), &first));
         EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
     }
     EXPECT_TRUE(first.waitUntil(
@@ -230,7 +247,8 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
     // A file that has gone since: the running program says so in its own words, read from the
     // installed texts.
     {
-        RealProgram third(startedFromDesktopEntry({files.file("gone.snvrlib").getFullPathName()}, &first));
+        RealProgram third(
+            startedByName(desktopEntryCommand({files.file("gone.snvrlib").getFullPathName()}), files.get(), &first));
         EXPECT_EQ(third.waitForExit(), 0) << third.getOutput();
     }
     const auto alert = first.waitForTitle("Error", 60000);
@@ -238,4 +256,138 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
     first.closeWindow(alert);
     ASSERT_TRUE(first.waitForMainWindowAlone(60000));
     EXPECT_EQ(first.closeAndWaitForExit(window), 0) << first.getOutput();
+}
+
+TEST_F(InstalledProgram, StartedByNameFromATerminalFindsItsTextsAndTheFileNamedRelativeToTheWorkingFolder)
+{
+    const auto workingFolder = files.file("sounds");
+    ASSERT_TRUE(workingFolder.createDirectory());
+    const testsupport::CommandLineFiles written(workingFolder);
+
+    RealProgram program(startedByName({"sonavire-sound-librarian", written.library.getFileName()}, workingFolder));
+    ASSERT_TRUE(program.isStarted());
+    // The application's name in the title comes from the installed texts.
+    const auto window = program.waitForWindow([](const juce::String& title)
+                                              { return title == "sonavire Sound Librarian - My Sounds.snvrlib"; });
+    ASSERT_NE(window, 0u) << program.getOutput() << program.describeDesktop();
+    EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
+}
+
+namespace
+{
+// Every file, or every folder, below a folder, by its path relative to it.
+std::set<juce::String> entriesBelow(const juce::File& folder, int whatToFind = juce::File::findFiles)
+{
+    std::set<juce::String> found;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", whatToFind, juce::File::FollowSymlinks::no))
+        found.insert(entry.getFile().getRelativePathFrom(folder));
+    return found;
+}
+
+// What the desktop's tools make when they refresh their caches, not what an install lays down.
+bool isGeneratedCache(const juce::String& path)
+{
+    return (path.startsWith("share/mime/") && !path.startsWith("share/mime/packages"))
+           || path == "share/applications/mimeinfo.cache";
+}
+
+std::set<juce::String> withoutGeneratedCaches(const std::set<juce::String>& paths)
+{
+    std::set<juce::String> kept;
+    for (const auto& path : paths)
+        if (!isGeneratedCache(path))
+            kept.insert(path);
+    return kept;
+}
+} // namespace
+
+TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallLaidDownAndLeavesWhatWasThere)
+{
+    // Another program's files in the same folders, there before the install, one of its MIME types too.
+    const std::map<juce::String, juce::String> otherProgram{
+        {"bin/other-program", "#!/bin/sh\n"},
+        {"share/applications/other-program.desktop",
+         "[Desktop Entry]\nType=Application\nName=Other\nExec=other-program %F\nMimeType=text/x-other;\n"},
+        {"share/icons/hicolor/48x48/apps/other-program.png", "not really a picture"},
+        {"share/mime/packages/other-program.xml",
+         "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+         "<mime-type type=\"text/x-other\"><comment>other</comment><glob pattern=\"*.other\"/></mime-type>"
+         "</mime-info>\n"},
+        {"share/other-program/data.txt", "kept"},
+    };
+    struct Case
+    {
+        const char* name;
+        std::map<juce::String, juce::String> filesBefore;
+        std::set<juce::String> emptyFoldersBefore;
+    };
+    const std::vector<Case> cases{
+        {"a prefix of its own", {}, {}},
+        {"a prefix shared with another program", otherProgram, {"share/icons/hicolor/16x16/apps"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const testsupport::TemporaryFolder folder;
+        const auto prefix = folder.file("prefix");
+        ASSERT_TRUE(prefix.createDirectory());
+        for (const auto& [path, content] : c.filesBefore)
+        {
+            ASSERT_TRUE(prefix.getChildFile(path).getParentDirectory().createDirectory());
+            ASSERT_TRUE(prefix.getChildFile(path).replaceWithText(content, false, false, "\n"));
+        }
+        for (const auto& path : c.emptyFoldersBefore)
+            ASSERT_TRUE(prefix.getChildFile(path).createDirectory());
+        const auto foldersBefore = entriesBelow(prefix, juce::File::findDirectories);
+
+        // Installed straight into the prefix, as scripts/install.sh does: the desktop's caches are refreshed.
+        const auto install =
+            run({"cmake", "--install", SONAVIRE_BUILD_DIR, "--prefix", prefix.getFullPathName(), "--strip"});
+        ASSERT_EQ(install.exitCode, 0) << install.output;
+        EXPECT_TRUE(prefix.getChildFile("share/mime/application/x-sonavire-library.xml").existsAsFile());
+
+        // The list names every file the install laid down and every folder it made, and nothing else.
+        juce::StringArray lines;
+        lines.addLines(prefix.getChildFile("share/sonavire-sound-librarian/install-manifest.txt")
+                           .loadFileAsString()
+                           .trimEnd());
+        std::set<juce::String> listedFiles, listedFolders;
+        for (const auto& line : lines)
+            (line.endsWith("/") ? listedFolders : listedFiles).insert(line.trimCharactersAtEnd("/"));
+        std::set<juce::String> laidDown, made;
+        for (const auto& path : withoutGeneratedCaches(entriesBelow(prefix)))
+            if (c.filesBefore.count(path) == 0)
+                laidDown.insert(path);
+        for (const auto& path : withoutGeneratedCaches(entriesBelow(prefix, juce::File::findDirectories)))
+            if (foldersBefore.count(path) == 0)
+                made.insert(path);
+        EXPECT_EQ(listedFiles, laidDown);
+        EXPECT_EQ(listedFolders, made);
+        EXPECT_EQ(listedFiles.count("bin/sonavire-sound-librarian"), 1u);
+
+        const auto uninstall = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
+        ASSERT_EQ(uninstall.exitCode, 0) << uninstall.output;
+
+        // Nothing left names the program, in its name or its content: its files are gone and the refreshed
+        // caches no longer know its types. What was there before is all there, as it was.
+        for (const auto& path : entriesBelow(prefix))
+        {
+            EXPECT_FALSE(path.containsIgnoreCase("sonavire")) << path;
+            juce::MemoryBlock content;
+            ASSERT_TRUE(prefix.getChildFile(path).loadFileAsData(content));
+            EXPECT_FALSE(content.toString().containsIgnoreCase("sonavire")) << path;
+        }
+        for (const auto& [path, content] : c.filesBefore)
+            EXPECT_EQ(prefix.getChildFile(path).loadFileAsString(), content) << path;
+        EXPECT_EQ(withoutGeneratedCaches(entriesBelow(prefix, juce::File::findDirectories)), foldersBefore);
+        if (c.filesBefore.empty())
+            EXPECT_EQ(prefix.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+        else
+            EXPECT_TRUE(prefix.getChildFile("share/mime/text/x-other.xml").existsAsFile());
+
+        // Once removed, there is nothing more to remove.
+        const auto again = run({"bash", SONAVIRE_SOURCE_DIR "/scripts/uninstall.sh", prefix.getFullPathName()});
+        EXPECT_NE(again.exitCode, 0);
+        EXPECT_TRUE(again.output.contains("Nothing to remove")) << again.output;
+    }
 }

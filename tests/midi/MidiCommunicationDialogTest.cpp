@@ -59,8 +59,20 @@ struct ScriptedProcess : midi::MidiCommunicationProcess
         return cancelled;
     }
 
+    // The run shows "Writing" until the user cancels it, then fails as cancelled.
+    void writeUntilCancelled()
+    {
+        body = [](ScriptedProcess& p)
+        {
+            p.setStatusMessage("Writing");
+            p.sawCancel = p.waitForCancel(60000);
+            return p.fail(1);
+        };
+    }
+
     std::function<int(ScriptedProcess&)> body;
     bool cancellable = true;
+    std::atomic<bool> sawCancel{false};
     std::atomic<int> executions{0};
     juce::WaitableEvent gate;
 };
@@ -179,6 +191,21 @@ struct CommunicationDialogTest : ::testing::Test
         EXPECT_TRUE(script.finished());
         EXPECT_EQ(modalWindow(), nullptr);
         return result;
+    }
+
+    // Runs a transfer that fails at once, offering no Cancel, and answers its OK with the action; the result.
+    int runFailureAnsweredBy(const std::function<void()>& answer)
+    {
+        ScriptedProcess failing;
+        failing.cancellable = false;
+        failing.body = [](ScriptedProcess& p) { return p.fail(3); };
+        return run(failing, {[&](MidiCommunicationDialog& dialog)
+                             {
+                                 if (!okShown(dialog))
+                                     return false;
+                                 answer();
+                                 return true;
+                             }});
     }
 
     std::shared_ptr<VirtualMidiFabric> fabric = VirtualMidiFabric::create();
@@ -528,6 +555,14 @@ bool press(const juce::KeyPress& key)
     return window != nullptr && window->getPeer() != nullptr && window->getPeer()->handleKeyPress(key);
 }
 
+// Hands the dialog's window a close request (WM_DELETE_WINDOW) as the window system does.
+void requestClose()
+{
+    auto* window = modalWindow();
+    ASSERT_TRUE(window != nullptr && window->getPeer() != nullptr);
+    window->getPeer()->handleUserClosingWindow();
+}
+
 const juce::KeyPress returnKey(juce::KeyPress::returnKey);
 const juce::KeyPress escapeKey(juce::KeyPress::escapeKey);
 
@@ -545,12 +580,7 @@ std::vector<unsigned long> windowProperty(const char* name)
 // result in with OK.
 TEST_F(CommunicationDialogTest, KeysCancelAndCloseAsTheButtonsDo)
 {
-    process.body = [](ScriptedProcess& p)
-    {
-        p.setStatusMessage("Writing");
-        p.waitForCancel(-1);
-        return p.fail(1);
-    };
+    process.writeUntilCancelled();
     const int result = run(process, {[this](MidiCommunicationDialog& dialog)
                                      {
                                          if (statusText(dialog) != "Writing")
@@ -569,17 +599,53 @@ TEST_F(CommunicationDialogTest, KeysCancelAndCloseAsTheButtonsDo)
                                      }});
     EXPECT_EQ(result, 1);
 
-    ScriptedProcess failing;
-    failing.cancellable = false;
-    failing.body = [](ScriptedProcess& p) { return p.fail(3); };
-    EXPECT_EQ(run(failing, {[](MidiCommunicationDialog& dialog)
+    EXPECT_EQ(runFailureAnsweredBy([] { EXPECT_TRUE(press(escapeKey)); }), 1);
+}
+
+// A window manager may draw a close button all the same: a close request does what Escape does. It cancels a
+// running transfer while Cancel is offered, does nothing while it is not, and takes a finished one's result in.
+TEST_F(CommunicationDialogTest, ACloseRequestDoesWhatEscapeDoes)
+{
+    process.writeUntilCancelled();
+    EXPECT_EQ(run(process, {[](MidiCommunicationDialog& dialog)
+                            {
+                                if (statusText(dialog) != "Writing")
+                                    return false;
+                                requestClose();
+                                return true;
+                            },
+                            [](MidiCommunicationDialog& dialog)
                             {
                                 if (!okShown(dialog))
                                     return false;
-                                EXPECT_TRUE(press(escapeKey));
+                                EXPECT_EQ(statusText(dialog), text("MidiCommunicationCanceled"));
+                                requestClose();
                                 return true;
                             }}),
               1);
+    EXPECT_TRUE(process.sawCancel);
+
+    ScriptedProcess uncancellable;
+    uncancellable.cancellable = false;
+    uncancellable.body = [](ScriptedProcess& p)
+    {
+        p.setStatusMessage("Writing");
+        p.gate.wait(10000);
+        return 0;
+    };
+    EXPECT_EQ(run(uncancellable, {[&](MidiCommunicationDialog& dialog)
+                                  {
+                                      if (statusText(dialog) != "Writing")
+                                          return false;
+                                      requestClose();
+                                      EXPECT_FALSE(uncancellable.isCancelRequested());
+                                      EXPECT_EQ(modalWindow()->getContentComponent(), &dialog);
+                                      uncancellable.gate.signal();
+                                      return true;
+                                  }}),
+              0);
+
+    EXPECT_EQ(runFailureAnsweredBy(requestClose), 1);
 }
 
 // The frame is asked for no close button (functions: move only), as a dialog of the window it opened over.
@@ -613,13 +679,7 @@ TEST_F(CommunicationDialogTest, TheWindowAsksForNoCloseButton)
 // A program asked to end cancels the transfer and does not wait for OK; the run counts as failed.
 TEST_F(CommunicationDialogTest, CancellingForShutdownClosesWithoutOk)
 {
-    std::atomic<bool> sawCancel{false};
-    process.body = [&](ScriptedProcess& p)
-    {
-        p.setStatusMessage("Writing");
-        sawCancel = p.waitForCancel(60000);
-        return p.fail(1);
-    };
+    process.writeUntilCancelled();
     EXPECT_FALSE(MidiCommunicationDialog::cancelAndCloseRunning()) << "nothing runs yet";
     const int result = run(process, {[](MidiCommunicationDialog& dialog)
                                      {
@@ -629,6 +689,6 @@ TEST_F(CommunicationDialogTest, CancellingForShutdownClosesWithoutOk)
                                          return true;
                                      }});
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(sawCancel);
+    EXPECT_TRUE(process.sawCancel);
     EXPECT_FALSE(MidiCommunicationDialog::cancelAndCloseRunning());
 }

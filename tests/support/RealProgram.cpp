@@ -268,13 +268,15 @@ void RealProgram::startProgram(const Options& options)
 
     const auto executable =
         (options.executable != juce::File() ? options.executable : programExecutable()).getFullPathName();
-    std::vector<std::string> arguments{executable.toStdString()};
+    std::vector<std::string> arguments{options.startByName ? juce::File(executable).getFileName().toStdString()
+                                                           : executable.toStdString()};
     for (const auto& argument : options.arguments)
         arguments.push_back(platform::fileNameBytes(argument)); // names that are not UTF-8 by their bytes
     std::vector<std::string> settings;
     for (const auto& entry : environment)
         settings.push_back(entry.toStdString());
     const auto logPath = outputFile.getFullPathName().toStdString();
+    const auto workingFolder = platform::fileNameBytes(options.workingFolder);
 
     pid = fork();
     if (pid == 0)
@@ -284,11 +286,16 @@ void RealProgram::startProgram(const Options& options)
         redirectOutput(logPath.c_str());
         for (auto& setting : settings)
             putenv(setting.data());
+        if (options.workingFolder != juce::File() && chdir(workingFolder.c_str()) != 0)
+            _exit(127);
         std::vector<char*> argv;
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (options.startByName)
+            execvp(argv[0], argv.data());
+        else
+            execv(argv[0], argv.data());
         _exit(127);
     }
 }
@@ -921,6 +928,48 @@ void RealProgram::chooseInChooser(unsigned long chooser, const juce::File& file)
 bool RealProgram::waitUntilHandled(unsigned long window, int timeoutMs)
 {
     return dragFilesOver(window, {1, 1}, {}, timeoutMs, false) != DropOutcome::noAnswer;
+}
+
+bool RealProgram::waitUntilAtRest(int timeoutMs)
+{
+    const juce::File mainThread("/proc/" + juce::String(pid));
+    return waitUntil(
+        [&]
+        {
+            // The timer thread names itself once it first runs, which a busy machine may put off.
+            const auto timerThread = findThread(pid, "JUCE Timer");
+            return timerThread.exists() && sleepsInFutexWithoutDeadline(timerThread) &&
+                   sleepsInPollWithoutDeadline(mainThread);
+        },
+        timeoutMs);
+}
+
+void RealProgram::requestBounds(unsigned long window, juce::Rectangle<int> bounds)
+{
+    if (x->display == nullptr)
+        return;
+    if (!hasWindowManager())
+    {
+        XMoveResizeWindow(x->display, (Window) window, bounds.getX(), bounds.getY(), (unsigned) bounds.getWidth(),
+                          (unsigned) bounds.getHeight());
+        flush();
+        return;
+    }
+    // Static gravity: the position is the client area's, not the frame's. All four values given, asked for
+    // by a pager (source 2).
+    constexpr long allGiven = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = XInternAtom(x->display, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = StaticGravity | allGiven | (2 << 12);
+    event.xclient.data.l[1] = bounds.getX();
+    event.xclient.data.l[2] = bounds.getY();
+    event.xclient.data.l[3] = bounds.getWidth();
+    event.xclient.data.l[4] = bounds.getHeight();
+    XSendEvent(x->display, x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    flush();
 }
 
 RealProgram::DropOutcome RealProgram::dropFiles(unsigned long target, juce::Point<int> position,

@@ -36,6 +36,11 @@ public:
         bool windowManager = false;
         // The executable to start; the built program when not set (an installed copy, say).
         juce::File executable;
+        // Starts it by its bare name, looked up in the PATH given in environment, as launchers and shells
+        // start programs.
+        bool startByName = false;
+        // The working folder of the program; the test's own when not set.
+        juce::File workingFolder;
     };
 
     explicit RealProgram(Options options);
@@ -159,6 +164,13 @@ public:
     // a drag that enters the window and leaves again without a drop, which the program answers in turn.
     // False when no answer came.
     bool waitUntilHandled(unsigned long window, int timeoutMs = hangMs);
+    // Waits until the program rests: its main thread waits for the next event with no deadline and no timer
+    // runs (the toolkit's timer thread waits for one to start). Until the next event nothing changes.
+    bool waitUntilAtRest(int timeoutMs = hangMs);
+
+    // Moves and resizes a window as a pager or a tiling tool does: through the window manager
+    // (_NET_MOVERESIZE_WINDOW) when one runs, else directly. The bounds are the client area's.
+    void requestBounds(unsigned long window, juce::Rectangle<int> bounds);
 
     // A picture of a window as the screen shows it (or of the whole screen for window 0).
     juce::Image screenshot(unsigned long window = 0);

@@ -200,3 +200,67 @@ TEST_F(LookAndFeelTest, ProgressBarIgnoresTheMouse)
     EXPECT_EQ(bar.getValue(), 10.0);
     EXPECT_NE(plain.getValue(), 10.0); // the same events move an ordinary slider
 }
+
+// The letter that opens a menu with Alt is underlined: a line below the first letter alone.
+TEST_F(LookAndFeelTest, MenuBarTitleUnderlinesTheLetterThatOpensItsMenu)
+{
+    x47390_ui::DefaultLookAndFeel lookAndFeel;
+    library->addFont("PopupMenu", library->makeFont("Arial Unicode MS", 16.0f));
+    juce::MenuBarComponent bar;
+
+    for (const char* title : {"File", "MIDI"})
+    {
+        SCOPED_TRACE(title);
+        juce::Image image(juce::Image::RGB, 80, 20, true);
+        {
+            juce::Graphics g(image);
+            lookAndFeel.drawMenuBarItem(g, 80, 20, 0, title, false, false, false, bar);
+        }
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (isLight(image.getPixelAt(x, y)))
+                    ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : ink.getUnion({x, y, 1, 1});
+        ASSERT_FALSE(ink.isEmpty());
+        // The letters of the right half end on the baseline (none of them reaches below it); the line lies lower.
+        const auto rightHalf = ink.withTrimmedLeft(ink.getWidth() / 2);
+        int baseline = -1;
+        for (int y = rightHalf.getY(); y < rightHalf.getBottom(); ++y)
+            if (countPixels(image, rightHalf.withY(y).withHeight(1), isLight) > 0)
+                baseline = y;
+        const auto below = ink.withTop(baseline + 1);
+        EXPECT_GE(countPixels(image, below, isLight), 4) << "a line below the first letter";
+        EXPECT_EQ(countPixels(image, below.withTrimmedLeft(ink.getWidth() / 2), isLight), 0)
+            << "nothing below the other letters";
+    }
+}
+
+// A menu item's shortcut text keeps a margin from the menu's right edge, highlighted or not, and the item's name
+// stays at its left.
+TEST_F(LookAndFeelTest, PopupMenuShortcutsKeepAMarginFromTheRightEdge)
+{
+    x47390_ui::DefaultLookAndFeel lookAndFeel;
+    library->addFont("PopupMenu", library->makeFont("Arial Unicode MS", 16.0f));
+    const juce::Rectangle<int> area(0, 0, 220, 22);
+
+    for (const bool highlighted : {false, true})
+    {
+        SCOPED_TRACE(highlighted ? "highlighted" : "plain");
+        juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            lookAndFeel.drawPopupMenuBackground(g, area.getWidth(), area.getHeight());
+            lookAndFeel.drawPopupMenuItem(g, area, false, true, highlighted, false, false, "Save", "Ctrl+S", nullptr,
+                                          nullptr);
+        }
+        int right = -1;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (isLight(image.getPixelAt(x, y)))
+                    right = std::max(right, x);
+        EXPECT_GE(area.getRight() - 1 - right, x47390_ui::DefaultLookAndFeel::popupMenuShortcutMargin)
+            << "the shortcut ends at " << right;
+        EXPECT_GT(countPixels(image, area.withTrimmedLeft(140), isLight), 20) << "the shortcut is drawn at the right";
+        EXPECT_GT(countPixels(image, area.withRight(80), isLight), 20) << "the name is drawn at the left";
+    }
+}

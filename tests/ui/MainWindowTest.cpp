@@ -5,14 +5,19 @@
 #include "app/PreferencesData.h"
 #include "data/DataEditStatus.h"
 #include "data/LastSavedFileStatus.h"
+#include "data/TuningSelection.h"
 #include "files/PresetFileManager.h"
+#include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/KeyboardFocus.h"
+#include "tests/ui/ProgramPageTestSupport.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "ui/FontLibrary.h"
 #include "tuning/TuningEditComponent.h"
 #include "ui/DraggableTableListBox.h"
 #include "ui/MainComponent.h"
 #include "ui/MainWindowManager.h"
+#include "ui/SelectedProgramStatus.h"
 #include "ui/SelectedTabStatus.h"
 #include "ui/TooltipWindowManager.h"
 
@@ -50,7 +55,7 @@ TEST(MainWindowPlacement, FollowsTheStoredPositionAndHeight)
     };
     for (const auto& entry : cases)
     {
-        const auto placement = computeMainWindowPlacement(entry.x, entry.y, entry.height, current, entry.screens);
+        const auto placement = computeMainWindowPlacement(entry.x, entry.y, entry.height, current, entry.screens, {});
         EXPECT_EQ(placement.bounds, entry.expected) << entry.what;
         EXPECT_EQ(placement.centred, entry.centred) << entry.what;
     }
@@ -273,4 +278,97 @@ TEST_F(MainWindowTest, TheSelectedPageTakesTheKeyboard)
     ASSERT_NE(focused, nullptr);
     EXPECT_NE(dynamic_cast<TuningEditComponent*>(focused), nullptr) << typeid(*focused).name();
     content->getTabs()->setCurrentTabIndex(0);
+}
+
+namespace
+{
+// The menu whose title the bar shows open (filled with the open colour), -1 for none.
+int openMenuShown(juce::MenuBarComponent& bar)
+{
+    const auto image = bar.createComponentSnapshot(bar.getLocalBounds(), false, 1.0f);
+    const auto titles = bar.getModel()->getMenuBarNames();
+    int left = 0;
+    for (int i = 0; i < titles.size(); ++i)
+    {
+        if (image.getPixelAt(left + 2, 2) == juce::Colour(0xff333333))
+            return i;
+        left += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, titles[i]);
+    }
+    return -1;
+}
+} // namespace
+
+// Ctrl+Tab and Ctrl+PageDown go round the six tabs, Ctrl+Shift+Tab and Ctrl+PageUp back, each as a click on the
+// tab does (the selected tab, the current program sent again, the tuning page sending live), and the new page
+// takes the keyboard. F10 opens the first menu, Alt with a title's first letter its menu; the menu then takes the
+// arrows and Escape.
+TEST_F(MainWindowTest, KeysGoRoundTheTabsAndOpenTheMenus)
+{
+    auto& window = openWindow();
+    auto* content = dynamic_cast<MainComponent*>(window.getContentComponent());
+    ASSERT_NE(content, nullptr);
+    auto* tabs = content->getTabs();
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
+    ASSERT_EQ(ui::SelectedProgramStatus::getInstance()->selection, std::vector<int>{0});
+    programpage::ProgramChanges changes;
+
+    const int ctrl = juce::ModifierKeys::ctrlModifier;
+    const juce::KeyPress ctrlTab(juce::KeyPress::tabKey, ctrl, 0);
+    const juce::KeyPress ctrlShiftTab(juce::KeyPress::tabKey, ctrl | juce::ModifierKeys::shiftModifier, 0);
+    const juce::KeyPress ctrlPageDown(juce::KeyPress::pageDownKey, ctrl, 0);
+    const juce::KeyPress ctrlPageUp(juce::KeyPress::pageUpKey, ctrl, 0);
+    const std::pair<juce::KeyPress, int> steps[] = {
+        {ctrlTab, 1},      {ctrlPageDown, 2}, {ctrlTab, 3},    {ctrlTab, 4},      {ctrlTab, 5}, {ctrlTab, 0},
+        {ctrlShiftTab, 5}, {ctrlPageUp, 4},   {ctrlPageUp, 3}, {ctrlShiftTab, 2}, {ctrlPageUp, 1}, {ctrlPageUp, 0},
+    };
+    for (const auto& [key, tab] : steps)
+    {
+        SCOPED_TRACE(key.getTextDescription() + " to tab " + juce::String(tab));
+        // Another test's window may have taken the keyboard: the page gets it back first, as a click would.
+        ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
+        testsupport::drainMessageLoop();
+        changes.calls = 0;
+        EXPECT_TRUE(peer->handleKeyPress(key));
+        EXPECT_EQ(tabs->getCurrentTabIndex(), tab);
+        EXPECT_EQ(ui::SelectedTabStatus::getInstance()->tabIndex, tab);
+        EXPECT_EQ(ui::SelectedTabStatus::getInstance()->tabName, tabs->getTabNames()[tab]);
+        // The tab bar tells the program list and the tuning page by a message.
+        const bool tuningPage = tab == 5;
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return changes.calls > 0; })) << "the program sent again";
+        EXPECT_EQ(tuningLiveTransmission, tuningPage);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE(focused != nullptr && tabs->getCurrentContentComponent()->isParentOf(focused))
+            << "the new page has the keyboard";
+    }
+
+    auto* bar = dynamic_cast<juce::MenuBarComponent*>(window.getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    const auto menuClosed = [&]
+    {
+        return testsupport::runMessageLoopUntil(
+            [&] { return juce::Component::getCurrentlyModalComponent() == nullptr && openMenuShown(*bar) < 0; });
+    };
+    const int alt = juce::ModifierKeys::altModifier;
+    const std::pair<juce::KeyPress, int> menus[] = {
+        {juce::KeyPress(juce::KeyPress::F10Key), 0}, {juce::KeyPress('e', alt, 0), 1},
+        {juce::KeyPress('m', alt, 0), 2},            {juce::KeyPress('o', alt, 0), 3}};
+    for (const auto& [key, menu] : menus)
+    {
+        SCOPED_TRACE(key.getTextDescription());
+        ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
+        EXPECT_TRUE(peer->handleKeyPress(key));
+        EXPECT_NE(dynamic_cast<juce::Component*>(juce::Component::getCurrentlyModalComponent()), nullptr)
+            << "a menu is open";
+        EXPECT_EQ(openMenuShown(*bar), menu);
+        testsupport::keepImage(bar->createComponentSnapshot(bar->getLocalBounds()),
+                               "menus/bar-open-" + juce::String(menu));
+        // The open menu has the keys: Right goes on to the next menu, round from the last to the first.
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::rightKey));
+        const int nextMenu = (menu + 1) % 4;
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return openMenuShown(*bar) == nextMenu; }));
+        peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+        EXPECT_TRUE(menuClosed());
+    }
 }

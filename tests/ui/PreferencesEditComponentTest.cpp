@@ -5,7 +5,10 @@
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/KeyboardFocus.h"
 #include "tests/ui/ModalDriver.h"
+#include "ui/DefaultLookAndFeel.h"
+#include "ui/DialogKeyboard.h"
 #include "ui/ModalDialogRunner.h"
 #include "ui/PreferencesEditComponent.h"
 
@@ -221,4 +224,52 @@ TEST_F(PreferencesDialogTest, TheDialogEndsWithItsResults)
         EXPECT_EQ(ui::runModalDialog(panel, "Preferences"), 0);
         EXPECT_TRUE(preferences().getBoolValue("WarnBeforeWriting", false)) << "Escape stores nothing";
     }
+}
+
+// Every control that takes the keyboard wears the focus ring while it has it, and only then: the toggles, the port
+// boxes, the slider and the buttons.
+TEST_F(PreferencesDialogTest, TheFocusedControlWearsTheRing)
+{
+    preferences().setBoolValue("MidiPortAutoScan", false); // the port boxes are enabled
+    PreferencesEditComponent panel;
+    ui::markDialogBody(panel);
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+
+    const juce::Colour ring(x47390_ui::DefaultLookAndFeel::focusRingColour);
+    const auto ringPixels = [&](const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto pixel = image.getPixelAt(x, y);
+                const bool inRingColour = std::abs(pixel.getRed() - ring.getRed()) < 30
+                                          && std::abs(pixel.getGreen() - ring.getGreen()) < 30
+                                          && std::abs(pixel.getBlue() - ring.getBlue()) < 30;
+                count += inRingColour ? 1 : 0;
+            }
+        return count;
+    };
+    const std::pair<juce::Component*, const char*> controls[] = {
+        {&panel.getManualPortToggle(), "toggle"}, {&panel.getMidiInBox(), "combo-box"},
+        {&panel.getFontSizeSlider(), "slider"},  {&panel.getOkButton(), "button"},
+        {&panel.getWarningToggle(), "toggle-2"},
+    };
+    for (const auto& [focused, kind] : controls)
+    {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(uitest::giveKeyboardFocus(*focused));
+        const auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
+        testsupport::keepImage(image, juce::String("dialogs/preferences-focus-") + kind);
+        for (const auto& [control, other] : controls)
+        {
+            if (control == focused)
+                EXPECT_GT(ringPixels(image, control->getBounds()), 40) << "the focused control wears the ring";
+            // (The default button also wears it while no other button has the keyboard: Return presses it.)
+            else if (!ui::isDefaultButton(*control))
+                EXPECT_EQ(ringPixels(image, control->getBounds()), 0) << other << " has no ring";
+        }
+    }
+    panel.removeFromDesktop();
 }

@@ -1,5 +1,7 @@
-#include "data/CurrentProgramData.h"
+#include "tests/support/RealProgram.h"
+#include "tests/ui/KeyboardFocus.h"
 #include "tests/ui/ProgramPageTestSupport.h"
+#include "ui/ProgramListItemComponents.h"
 #include "ui/LeftPaneComponent.h"
 
 using namespace programpage;
@@ -9,15 +11,6 @@ namespace
 {
 constexpr int headerHeight = 28;
 constexpr int rowHeight = 25;
-
-// Counts the current program's changes; each change of a library or preset program is what goes to the instrument.
-struct ProgramChanges : x47390_data::CurrentProgramDataObserver
-{
-    ProgramChanges() { CurrentProgramData::getInstance()->addListener(this); }
-    ~ProgramChanges() override { CurrentProgramData::getInstance()->removeListener(this); }
-    void currentProgramChanged() override { ++calls; }
-    int calls = 0;
-};
 
 class ProgramListComponentTest : public ProgramPageFixture
 {
@@ -283,4 +276,78 @@ TEST_F(ProgramListComponentTest, APressInASelectionKeepsItUntilTheRelease)
     EXPECT_TRUE(list->pressedRowWasSelected);
     list->itemMouseUp(7, press(7, juce::ModifierKeys::commandModifier));
     EXPECT_EQ(selection(), (std::vector<int>{6, 8})) << "command toggles the row at the release";
+}
+
+// F2 opens the name editor of the selected row, scrolled into view, with the keyboard in it: the double-click's
+// editor, where Return stores the name as one undo step and Escape keeps the old one. Ctrl+PageUp and
+// Ctrl+PageDown are left to the window (they change the tab); PageDown alone still pages the rows.
+TEST_F(ProgramListComponentTest, F2RenamesTheSelectedRowFromTheKeyboard)
+{
+    pane->addToDesktop(0);
+    pane->setVisible(true);
+    auto* peer = pane->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto nameEditorOf = [&](int row) -> juce::TextEditor*
+    {
+        auto* rowComponent = table().getComponentForRowNumber(row);
+        if (rowComponent == nullptr)
+            return nullptr;
+        for (auto* cell : rowComponent->getChildren())
+            if (auto* wrapper = dynamic_cast<ProgramListItemComponentWrapper*>(cell))
+                if (wrapper->mode == ProgramListItemComponentWrapper::nameMode)
+                    return wrapper->label.getCurrentTextEditor();
+        return nullptr;
+    };
+    const auto press = [&](const juce::KeyPress& key)
+    {
+        // Another test's window may have taken the keyboard meanwhile.
+        if (!juce::Component::getCurrentlyFocusedComponent() || !pane->hasKeyboardFocus(true))
+            ASSERT_TRUE(uitest::giveKeyboardFocus(table()));
+        peer->handleKeyPress(key);
+    };
+    const auto type = [&](const juce::String& text)
+    {
+        for (auto c : text)
+            peer->handleKeyPress(juce::KeyPress((int) c, 0, c));
+    };
+
+    table().selectRow(300);
+    ASSERT_TRUE(uitest::giveKeyboardFocus(table()));
+    press(juce::KeyPress(juce::KeyPress::F2Key));
+    auto* editor = nameEditorOf(300);
+    ASSERT_NE(editor, nullptr) << "the row was scrolled into view and its editor opened";
+    EXPECT_TRUE(editor->hasKeyboardFocus(false));
+    EXPECT_EQ(editor->getHighlightedText(), "P300") << "the whole name selected, ready to be typed over";
+    testsupport::keepImage(pane->createComponentSnapshot(pane->getLocalBounds()), "program-list/f2-editor");
+    type("Keys");
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    // The editor answers Return and Escape through its message loop.
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return nameEditorOf(300) == nullptr; }));
+    EXPECT_EQ(nameOf(300), "Keys");
+    EXPECT_TRUE(undoManager().canUndo());
+    undoManager().undo();
+    EXPECT_EQ(nameOf(300), "P300");
+
+    press(juce::KeyPress(juce::KeyPress::F2Key));
+    ASSERT_NE(nameEditorOf(300), nullptr);
+    type("Lost");
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return nameEditorOf(300) == nullptr; }));
+    EXPECT_EQ(nameOf(300), "P300") << "Escape keeps the old name";
+
+    // With no row selected, F2 opens nothing.
+    table().deselectAllRows();
+    press(juce::KeyPress(juce::KeyPress::F2Key));
+    for (int row = 0; row < 500; ++row)
+        ASSERT_EQ(nameEditorOf(row), nullptr) << row;
+
+    table().selectRow(300);
+    for (const int key : {juce::KeyPress::pageDownKey, juce::KeyPress::pageUpKey})
+    {
+        EXPECT_FALSE(table().keyPressed(juce::KeyPress(key, juce::ModifierKeys::ctrlModifier, 0)));
+        EXPECT_EQ(selection(), std::vector<int>{300});
+    }
+    EXPECT_TRUE(table().keyPressed(juce::KeyPress(juce::KeyPress::pageDownKey)));
+    EXPECT_GT(selection().front(), 300);
+    pane->removeFromDesktop();
 }

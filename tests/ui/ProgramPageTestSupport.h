@@ -2,6 +2,7 @@
 
 #include "app/PreferencesData.h"
 #include "app/PreferencesDataChangeBroadcaster.h"
+#include "data/CurrentProgramData.h"
 #include "data/ProgramEditActions.h"
 #include "tests/data/EditTestSupport.h"
 #include "ui/DragItems.h"
@@ -13,6 +14,15 @@
 
 namespace programpage
 {
+// Counts the current program's changes; each change of a library or preset program is what goes to the instrument.
+struct ProgramChanges : x47390_data::CurrentProgramDataObserver
+{
+    ProgramChanges() { x47390_data::CurrentProgramData::getInstance()->addListener(this); }
+    ~ProgramChanges() override { x47390_data::CurrentProgramData::getInstance()->removeListener(this); }
+    void currentProgramChanged() override { ++calls; }
+    int calls = 0;
+};
+
 // The text styles the program page draws with, at their sizes after start-up with 25 pixel rows.
 inline void registerTextStyles()
 {
