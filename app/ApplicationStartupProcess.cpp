@@ -3,6 +3,7 @@
 #include "app/ApplicationCommandIds.h"
 #include "app/ApplicationMenuManager.h"
 #include "app/PreferencesData.h"
+#include "midi/MidiCommunicationManager.h"
 
 namespace x47390_application
 {
@@ -10,7 +11,12 @@ ApplicationStartupProcess::ApplicationStartupProcess(CommandInvoker invoker) : i
 {
     if (!invokeCommand)
         invokeCommand = [](int commandId)
-        { x47390_menu::ApplicationMenuManager::getInstance()->getCommandManager().invokeDirectly(commandId, false); };
+        {
+            auto* transfers = x47390_midi::MidiCommunicationManager::getInstance();
+            const int succeededBefore = transfers->getNumSucceededTransfers();
+            x47390_menu::ApplicationMenuManager::getInstance()->getCommandManager().invokeDirectly(commandId, false);
+            return transfers->getNumSucceededTransfers() > succeededBefore;
+        };
     midi::MidiDeviceManager::getInstance()->addListener(this);
 }
 
@@ -29,8 +35,10 @@ void ApplicationStartupProcess::handleAsyncUpdate()
         return;
     if (!openedFromCommandLine && x47390_preferences::PreferencesData::getInstance()->getBoolValue("AutoReceive", true))
     {
-        invokeCommand(x47390_menu::cmdReceiveLibrary);
-        invokeCommand(x47390_menu::cmdReceiveUserData);
+        // A receive that failed has told the user why (no instrument, no answer) or was cancelled: asking
+        // again at once would only say the same a second time.
+        if (invokeCommand(x47390_menu::cmdReceiveLibrary))
+            invokeCommand(x47390_menu::cmdReceiveUserData);
     }
     startupDone = true;
 }

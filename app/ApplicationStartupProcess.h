@@ -11,12 +11,13 @@ namespace x47390_application
 // Runs the automatic receive once, after the first instrument search has ended (or right after
 // start-up when the search is off): Receive Library, then Receive User Data, unless a library or
 // program file came from a command line or "AutoReceive" is off. Later search ends do nothing.
+// Receive User Data runs only when the library came: a missing instrument is reported once.
 class ApplicationStartupProcess : public midi::MidiDeviceManagerListener, private juce::AsyncUpdater
 {
 public:
-    // Invokes one application command synchronously; the default goes through the menu manager's
-    // command manager.
-    using CommandInvoker = std::function<void(int commandId)>;
+    // Invokes one application command synchronously and tells whether its transfer succeeded; the default
+    // goes through the menu manager's command manager.
+    using CommandInvoker = std::function<bool(int commandId)>;
 
     // Registers with the MIDI device manager, creating it (so it is the first application-wide object).
     explicit ApplicationStartupProcess(CommandInvoker invoker = {});

@@ -48,6 +48,8 @@ int MidiCommunicationManager::executeProcess(midi::MidiCommunicationProcess* pro
     modalState->setModalDialogOpen(true);
     const int result = midi::MidiCommunicationDialog::runModal(*process);
     modalState->setModalDialogOpen(false);
+    if (result == 0)
+        ++succeededTransfers;
     if (afterCancel)
         juce::MessageManager::callAsync(std::exchange(afterCancel, nullptr));
     return result;

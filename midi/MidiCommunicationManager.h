@@ -47,6 +47,9 @@ public:
     // transfer's command has had its result. False when no transfer runs; then is not called.
     bool cancelTransfer(std::function<void()> then);
 
+    // Transfers run so far that succeeded.
+    int getNumSucceededTransfers() const { return succeededTransfers; }
+
     // Hand-overs taken so far and the latest copy of each kind.
     int getNumProgramHandOvers() const { return programHandOvers; }
     int getNumTuneScaleHandOvers() const { return tuneScaleHandOvers; }
@@ -67,6 +70,7 @@ private:
     AsyncCurrentTuneScaleTransmitter scaleSender;
     AsyncCurrentTuneOctTransmitter octaveSender;
     std::function<void()> afterCancel;
+    int succeededTransfers = 0;
     int programHandOvers = 0;
     int tuneScaleHandOvers = 0;
     int tuneOctHandOvers = 0;

@@ -4,6 +4,7 @@
 foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
+    DialogKeyboardTest.TheFirstTextFieldTakesTheFirstKeys
     ChooserKeysTest.OneEscapeCancelsFromEveryControl
     ChooserKeysTest.OneReturnChoosesATypedPath
     ChooserKeysTest.ATypedFolderIsGoneInto

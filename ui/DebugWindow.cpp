@@ -1,5 +1,7 @@
 #include "ui/DebugWindow.h"
 
+#include "ui/ImageLibrary.h"
+
 namespace x47390_debug
 {
 DebugWindow::DebugWindow()
@@ -9,6 +11,9 @@ DebugWindow::DebugWindow()
     setUsingNativeTitleBar(false);
     setVisible(true);
     setResizable(true, false);
+    // Window lists show it with the program's icon, as its other windows.
+    if (auto* peer = getPeer())
+        peer->setIcon(ui::getImage("ApplicationIcon"));
 }
 
 void DebugWindow::closeButtonPressed() { DebugWindowManager::getInstance()->closeDebugWindow(); }

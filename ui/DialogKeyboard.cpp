@@ -121,8 +121,16 @@ juce::Button* DialogKeyboard::getFocusedButton() const
     return button != nullptr && body.isParentOf(button) && isUsableWithin(*button, body) ? button : nullptr;
 }
 
-void DialogKeyboard::focusDefaultButton()
+void DialogKeyboard::focusFirstControl()
 {
+    // The user's first keys are what the dialog asks for: text, where it has a field for it.
+    for (auto* component : juce::KeyboardFocusTraverser().getAllComponents(&body))
+        if (auto* field = dynamic_cast<juce::TextEditor*>(component);
+            field != nullptr && !field->isReadOnly() && isUsableWithin(*field, body))
+        {
+            field->grabKeyboardFocus();
+            return;
+        }
     if (auto* button = findUsableButton(body, defaultRole))
         button->grabKeyboardFocus();
 }
@@ -193,7 +201,7 @@ bool DialogKeyboard::handleKey(const juce::KeyPress& key)
 void DialogKeyboard::globalFocusChanged(juce::Component* focused)
 {
     if (window != nullptr && focused == window.getComponent())
-        focusDefaultButton();
+        focusFirstControl();
     forEachButton(body,
                   [](juce::Button& button)
                   {

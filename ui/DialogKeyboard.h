@@ -22,8 +22,9 @@ bool showsFocusRing(const juce::Button& button);
 // The keys of a modal window around a dialog body, as desktop dialogs answer them: Return presses the focused
 // button, else the default one; Space presses the focused button; Tab and Shift+Tab move the focus round the
 // controls; Escape presses the escape button. Keys the body's controls use themselves stay theirs, except that
-// one-line text fields pass Return and Escape on. The default button takes the focus whenever the window
-// itself would. Lives no longer than the body; the window may go first.
+// one-line text fields pass Return and Escape on. The first text field the user may edit, else the default
+// button, takes the focus whenever the window itself would. Lives no longer than the body; the window may go
+// first.
 class DialogKeyboard : private juce::KeyListener, private juce::FocusChangeListener
 {
 public:
@@ -32,7 +33,7 @@ public:
 
     // What a key pressed in the window does; true when it was used.
     bool handleKey(const juce::KeyPress& key);
-    void focusDefaultButton();
+    void focusFirstControl();
 
 private:
     bool keyPressed(const juce::KeyPress& key, juce::Component*) override { return handleKey(key); }

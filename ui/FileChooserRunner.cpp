@@ -4,6 +4,7 @@
 #include "data/LastSavedFileStatus.h"
 #include "files/FileExtensionChecker.h"
 #include "platform/loop/EventLoop.h"
+#include "platform/system/DialogWindowHints.h"
 #include "ui/AlertDialogComponent.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "ui/DialogKeyboard.h"
@@ -172,11 +173,10 @@ public:
         // a declined question, it is where the user left it.
         if (!placed)
         {
-            box.centreAroundComponent(findDialogOwner(box), 600, 500);
+            box.centreAroundComponent(platform::findDialogOwner(box), 600, 500);
             markAsDialogWindow(box);
             placed = true;
         }
-        box.enterModalState(true);
         const bool chosenSome = platform::runModalLoop(box) != 0;
         box.setVisible(false);
         if (!chosenSome)

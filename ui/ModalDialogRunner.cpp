@@ -3,6 +3,7 @@
 #include "platform/loop/EventLoop.h"
 #include "platform/system/DialogWindowHints.h"
 #include "ui/DialogKeyboard.h"
+#include "ui/ImageLibrary.h"
 #include "ui/ModalDialogState.h"
 
 #include <exception>
@@ -37,34 +38,25 @@ int runModalDialog(juce::Component& content, const juce::String& title, juce::Co
 {
     if (script())
         return script()(content, title);
-    auto* window = new ModalDialogWindow(title, background, escapeKeyCloses);
+    ModalDialogWindow window(title, background, escapeKeyCloses);
     // The window manager draws the title bar, as on every other window of the program.
-    window->setUsingNativeTitleBar(true);
-    window->setResizable(resizable, false);
-    window->setContentNonOwned(&content, true);
-    window->centreWithSize(window->getWidth(), window->getHeight());
-    window->addToDesktop();
-    markAsDialogWindow(*window);
-    DialogKeyboard keyboard(*window, content);
-    window->enterModalState(true, nullptr, true);
-    keyboard.focusDefaultButton();
-    return platform::runModalLoop(*window);
-}
-
-juce::Component* findDialogOwner(const juce::Component& window)
-{
-    juce::Component* owner = juce::TopLevelWindow::getActiveTopLevelWindow();
-    if (owner == &window)
-        owner = nullptr;
-    for (int i = 0; owner == nullptr && i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* candidate = juce::TopLevelWindow::getTopLevelWindow(i); candidate != &window && candidate->isShowing())
-            owner = candidate;
-    return owner;
+    window.setUsingNativeTitleBar(true);
+    window.setResizable(resizable, false);
+    window.setContentNonOwned(&content, true);
+    window.centreWithSize(window.getWidth(), window.getHeight());
+    window.addToDesktop();
+    markAsDialogWindow(window);
+    DialogKeyboard keyboard(window, content);
+    return platform::runModalLoop(window, [&keyboard] { keyboard.focusFirstControl(); });
 }
 
 void markAsDialogWindow(juce::Component& window, bool closable)
 {
-    platform::setDialogWindowHints(window, findDialogOwner(window), closable);
+    platform::setDialogWindowHints(window, platform::findDialogOwner(window), closable);
+    // The window manager shows the program's icon on the dialog's frame and in its window lists, as on the
+    // main window's.
+    if (auto* peer = window.getPeer())
+        peer->setIcon(getImage("ApplicationIcon"));
 }
 
 void endEnclosingDialog(juce::Component& content, int result)

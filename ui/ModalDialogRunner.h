@@ -12,11 +12,9 @@ int runModalDialog(juce::Component& content, const juce::String& title,
                    juce::Colour background = juce::Colour(0xffffffff), bool escapeKeyCloses = true,
                    bool resizable = false);
 
-// The window a dialog opens over: the active one, else the first one showing; null when there is none.
-juce::Component* findDialogOwner(const juce::Component& window);
-
-// Marks a dialog's window for the window manager as a dialog of the window it opened over (findDialogOwner);
-// closable false asks for no close button either. Before the window shows.
+// Marks a dialog's window for the window manager as a dialog of the window it opened over
+// (platform::findDialogOwner), with the program's icon; closable false asks for no close button either. Before
+// the window shows.
 void markAsDialogWindow(juce::Component& window, bool closable = true);
 
 // Ends the nearest dialog window around a dialog body with the result; nothing when there is none.

@@ -2,6 +2,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "platform/loop/EventLoop.h"
 
+#include "platform/system/DialogWindowHints.h"
+
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <algorithm>
@@ -70,12 +72,24 @@ bool dispatchNextEvents(int timeoutMs)
     return dispatched;
 }
 
-int runModalLoop(juce::Component& component)
+int runModalLoop(juce::Component& component, const std::function<void()>& whenShown)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Taken before the dialog shows and takes the keyboard itself.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && (focused == &component || component.isParentOf(focused)))
+        focused = nullptr;
+    const juce::WeakReference<juce::Component> lastFocus(focused);
+    const juce::WeakReference<juce::Component> owner(focused != nullptr ? focused->getTopLevelComponent()
+                                                                        : findDialogOwner(component));
+
     if (!component.isCurrentlyModal(false))
+    {
         component.enterModalState(true);
+        if (whenShown)
+            whenShown();
+    }
 
     // Shared with the callback: when the program quits first, the callback may still come after this returned.
     struct Outcome
@@ -90,16 +104,17 @@ int runModalLoop(juce::Component& component)
                                                                    outcome->finished = true;
                                                                }));
 
-    // As the toolkit's loop does, the focus goes back where it was when the dialog has gone.
-    const juce::WeakReference<juce::Component> lastFocus(juce::Component::getCurrentlyFocusedComponent());
-
     auto* messages = juce::MessageManager::getInstance();
     while (!outcome->finished && !messages->hasStopMessageBeenSent())
         dispatchNextEvents(-1);
 
-    if (auto* focus = lastFocus.get();
-        focus != nullptr && focus->isShowing() && !focus->isCurrentlyBlockedByAnotherModalComponent())
-        focus->grabKeyboardFocus();
+    // The window takes the X server's keyboard focus as well: without a window manager nobody else gives it back.
+    for (auto* target : {lastFocus.get(), owner.get()})
+        if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
+        {
+            target->grabKeyboardFocus();
+            break;
+        }
     return outcome->result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace platform
 {
 // The message thread's loops. They sleep in poll() on the descriptors the toolkit watches (the X connection
@@ -14,9 +16,12 @@ namespace platform
 // True when something was handed out.
 bool dispatchNextEvents(int timeoutMs);
 
-// In place of Component::runModalLoop: enters the component's modal state when it is not modal yet, runs
-// until that state ends and returns its result (0 when the program is asked to quit first).
-int runModalLoop(juce::Component& component);
+// In place of Component::runModalLoop: enters the component's modal state when it is not modal yet (it shows
+// and takes the keyboard; whenShown then runs), runs until that state ends and returns its result (0 when the
+// program is asked to quit first). However the state ended (a button, a key, the window manager's close), the
+// keyboard then goes back to the component that had it before the state was entered, or, when none had, to
+// the window the dialog opened over, also when no window manager does so.
+int runModalLoop(juce::Component& component, const std::function<void()>& whenShown = {});
 
 // The main loop, until the program is asked to quit.
 void runMainLoop();

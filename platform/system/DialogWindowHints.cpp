@@ -50,4 +50,14 @@ void setDialogWindowHints(juce::Component& dialog, const juce::Component* owner,
                                reinterpret_cast<const unsigned char*>(&ownerWindow), 1);
         }
 }
+
+juce::Component* findDialogOwner(const juce::Component& dialog)
+{
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow(); active != nullptr && active != &dialog)
+        return active;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* candidate = juce::TopLevelWindow::getTopLevelWindow(i); candidate != &dialog && candidate->isShowing())
+            return candidate;
+    return nullptr;
+}
 } // namespace platform

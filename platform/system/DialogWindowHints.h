@@ -9,4 +9,7 @@ namespace platform
 // a close button either. Call
 // after the window's native title bar is set up and before it shows. Does nothing without an X display.
 void setDialogWindowHints(juce::Component& dialog, const juce::Component* owner, bool closable);
+
+// The top-level window a dialog opens over: the active one, else the first one showing; null when there is none.
+juce::Component* findDialogOwner(const juce::Component& dialog);
 } // namespace platform

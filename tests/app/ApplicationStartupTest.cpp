@@ -228,7 +228,13 @@ protected:
 
     testsupport::TemporaryFolder temp;
     juce::Array<int> invoked;
-    x47390_application::ApplicationStartupProcess process{[this](int id) { invoked.add(id); }};
+    // Whether the invoked commands' transfers succeed.
+    bool transfersSucceed = true;
+    x47390_application::ApplicationStartupProcess process{[this](int id)
+                                                          {
+                                                              invoked.add(id);
+                                                              return transfersSucceed;
+                                                          }};
 };
 } // namespace
 
@@ -246,12 +252,27 @@ TEST_F(StartupProcess, TheFirstSearchEndReceivesLibraryThenUserDataOnce)
     EXPECT_EQ(invoked.size(), 2);
 }
 
+// Without an instrument the library's receive says so; the user data's would only say it again.
+TEST_F(StartupProcess, AFailedLibraryReceiveIsNotFollowedByTheUserDataReceive)
+{
+    transfersSucceed = false;
+    midi::MidiDeviceManager::getInstance()->scanFinished();
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(invoked, (juce::Array<int>{x47390_menu::cmdReceiveLibrary}));
+    EXPECT_TRUE(process.startupDone);
+}
+
 TEST_F(StartupProcess, NothingIsReceivedAfterACommandLineFileOrWithAutoReceiveOff)
 {
     const int listeners = midi::MidiDeviceManager::getInstance()->getNumListeners();
     for (const bool fromCommandLine : {true, false})
     {
-        x47390_application::ApplicationStartupProcess other([this](int id) { invoked.add(id); });
+        x47390_application::ApplicationStartupProcess other(
+            [this](int id)
+            {
+                invoked.add(id);
+                return true;
+            });
         EXPECT_EQ(midi::MidiDeviceManager::getInstance()->getNumListeners(), listeners + 1);
         other.openedFromCommandLine = fromCommandLine;
         PreferencesData::getInstance()->setBoolValue("AutoReceive", fromCommandLine);

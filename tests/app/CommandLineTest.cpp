@@ -150,7 +150,7 @@ protected:
 
     testsupport::TemporaryFolder temp;
     std::unique_ptr<testsupport::CommandLineFiles> files;
-    x47390_application::ApplicationStartupProcess startup{[](int) {}};
+    x47390_application::ApplicationStartupProcess startup{[](int) { return true; }};
     juce::StringArray alerts;
 };
 } // namespace

@@ -8,8 +8,6 @@
 
 #include <csignal>
 
-#include <X11/Xlib.h>
-
 using testsupport::RealProgram;
 using simulator::MessageKind;
 
@@ -25,19 +23,6 @@ constexpr int rowHeight = 25;
 bool rowLooksSelected(const juce::Image& shot, int row)
 {
     return shot.getPixelAt(700, rowsTop + rowHeight * row + rowHeight / 2).getBrightness() > 0.12f;
-}
-
-// The window that has the keyboard on the program's display.
-unsigned long focusedWindow(const RealProgram& program)
-{
-    auto* display = XOpenDisplay(program.getDisplayName().toRawUTF8());
-    if (display == nullptr)
-        return 0;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    XCloseDisplay(display);
-    return (unsigned long) focus;
 }
 
 class KeyboardRealProgram : public ::testing::Test
@@ -265,8 +250,8 @@ TEST_F(KeyboardRealProgram, ASecondStartRaisesTheMainWindow)
     secondOptions.shareDisplayWith = program.get();
     RealProgram second(secondOptions);
     EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
-    EXPECT_TRUE(program->waitUntil([&] { return focusedWindow(*program) == window; }, 60000))
-        << "focus on " << focusedWindow(*program) << ", main window " << window;
+    EXPECT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == window; }, 60000))
+        << "focus on " << program->getFocusedWindow() << ", main window " << window;
     EXPECT_EQ(program->closeAndWaitForExit(window), 0) << program->getOutput();
 }
 

@@ -453,6 +453,38 @@ TEST_F(RealProgramStartup, AutomaticReceiveFollowsTheSearchUnlessALibraryCameOnT
     }
 }
 
+// At a first start the automatic receive runs; without an instrument its library receive says that none was found,
+// and the receive of the user data does not say it a second time.
+TEST_F(RealProgramStartup, AtTheFirstStartAMissingInstrumentIsReportedOnce)
+{
+    RealProgram program(optionsWith(configHome())); // no preferences yet, and nobody on the MIDI bridge
+    const auto window = program.waitForMainWindow();
+    ASSERT_NE(window, 0u) << program.getOutput();
+    const auto report = program.waitForTitle("Receive Library");
+    ASSERT_NE(report, 0u) << program.describeDesktop();
+    program.waitWhileMoving(report, {2, 2},
+                            [&]
+                            {
+                                const auto shot = program.screenshot(report);
+                                for (int y = 0; y < shot.getHeight(); y += 4)
+                                    for (int x = 0; x < shot.getWidth(); x += 4)
+                                        if (shot.getPixelAt(x, y).getBrightness() > 0.5f)
+                                            return true;
+                                return false;
+                            });
+    program.keepScreenshot(report, "startup/instrument-not-found");
+    // The communication dialog shows the window manager the program's icon, as every other window.
+    EXPECT_TRUE(testsupport::samePixels(program.getWindowIcon(report), program.getWindowIcon(window)));
+
+    ASSERT_TRUE(program.focusWindow(report));
+    program.pressKey("Return");
+    ASSERT_TRUE(program.waitForMainWindowAlone()) << program.describeDesktop();
+    // A second report would be on the screen before the program answers anything sent after the first one's OK.
+    ASSERT_TRUE(program.waitUntilHandled(window));
+    EXPECT_EQ(program.getWindows().size(), 1u) << program.describeDesktop();
+    EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
+}
+
 // Closing while the instrument search runs does nothing; once the search has ended, closing asks about the
 // unsaved edit, and No ends the program. The search runs for 1.5 seconds, which a busy machine may spend on
 // the start alone: it is started again from the preferences once the program has nothing else to do. A

@@ -457,6 +457,16 @@ bool RealProgram::waitForMainWindowAlone(int timeoutMs)
     return alone;
 }
 
+unsigned long RealProgram::getFocusedWindow()
+{
+    if (x->display == nullptr)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x->display, &focus, &revert);
+    return (unsigned long) focus;
+}
+
 juce::String RealProgram::describeDesktop()
 {
     juce::String text;
@@ -544,32 +554,7 @@ juce::Rectangle<int> RealProgram::getFrameBounds(unsigned long window)
     return getWindowBounds(top);
 }
 
-juce::Image RealProgram::getWindowIcon(unsigned long window)
-{
-    if (x->display == nullptr)
-        return {};
-    const Atom iconAtom = XInternAtom(x->display, "_NET_WM_ICON", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x->display, (Window) window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
-                           &items, &remaining, &data)
-            != Success
-        || data == nullptr)
-        return {};
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    juce::Image icon;
-    if (format == 32 && items > 2 && values[0] > 0 && values[1] > 0 && values[0] * values[1] <= items - 2)
-    {
-        icon = juce::Image(juce::Image::ARGB, (int) values[0], (int) values[1], true);
-        for (int py = 0; py < icon.getHeight(); ++py)
-            for (int px = 0; px < icon.getWidth(); ++px)
-                icon.setPixelAt(px, py, juce::Colour((juce::uint32) values[2 + (size_t) py * values[0] + (size_t) px]));
-    }
-    XFree(data);
-    return icon;
-}
+juce::Image RealProgram::getWindowIcon(unsigned long window) { return windowIcon(displayName, window); }
 
 juce::Rectangle<int> RealProgram::getWindowBounds(unsigned long window)
 {
@@ -621,6 +606,19 @@ void RealProgram::pressKey(const juce::String& combination)
     XTestFakeKeyEvent(x->display, code, False, 0);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         XTestFakeKeyEvent(x->display, *it, False, 0);
+    flush();
+}
+
+void RealProgram::holdKey(const juce::String& keyName) { sendKey(keyName, true); }
+
+void RealProgram::releaseKey(const juce::String& keyName) { sendKey(keyName, false); }
+
+void RealProgram::sendKey(const juce::String& keyName, bool down)
+{
+    if (x->display == nullptr)
+        return;
+    if (const KeyCode code = XKeysymToKeycode(x->display, XStringToKeysym(keyName.toRawUTF8())); code != 0)
+        XTestFakeKeyEvent(x->display, code, down ? True : False, 0);
     flush();
 }
 
@@ -816,7 +814,7 @@ std::vector<unsigned long> readWindowProperty(const juce::String& displayName, u
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, (Window) window, XInternAtom(display, name, False), 0, 16, False,
+    if (XGetWindowProperty(display, (Window) window, XInternAtom(display, name, False), 0, 1 << 20, False,
                            AnyPropertyType, &type, &format, &count, &remaining, &data)
             == Success
         && data != nullptr)
@@ -827,6 +825,18 @@ std::vector<unsigned long> readWindowProperty(const juce::String& displayName, u
     }
     XCloseDisplay(display);
     return items;
+}
+
+juce::Image windowIcon(const juce::String& displayName, unsigned long window)
+{
+    const auto values = readWindowProperty(displayName, window, "_NET_WM_ICON");
+    if (values.size() <= 2 || values[0] == 0 || values[1] == 0 || values[0] * values[1] > values.size() - 2)
+        return {};
+    juce::Image icon(juce::Image::ARGB, (int) values[0], (int) values[1], true);
+    for (int py = 0; py < icon.getHeight(); ++py)
+        for (int px = 0; px < icon.getWidth(); ++px)
+            icon.setPixelAt(px, py, juce::Colour((juce::uint32) values[2 + (size_t) py * values[0] + (size_t) px]));
+    return icon;
 }
 
 unsigned long internAtom(const juce::String& displayName, const char* name)

@@ -77,6 +77,8 @@ public:
     // The mapped top-level windows of the program, with their titles (the program's own windows, also
     // when a window manager has put them into frames).
     std::vector<std::pair<unsigned long, juce::String>> getWindows();
+    // The window that has the keyboard on the program's display (0 when none does).
+    unsigned long getFocusedWindow();
     // For a failure's reader: the program's windows from the bottom of the stack to its top with their
     // bounds, the window that has the keyboard and the one under the pointer.
     juce::String describeDesktop();
@@ -112,6 +114,9 @@ public:
     // (X key symbol names joined by "+"). Positions are relative to the given window.
     void pressKey(const juce::String& combination);
     void typeText(const juce::String& text);
+    // The halves of a key press, for a key held while something else happens (an X key symbol name).
+    void holdKey(const juce::String& keyName);
+    void releaseKey(const juce::String& keyName);
     void moveMouse(unsigned long window, juce::Point<int> position);
     void click(unsigned long window, juce::Point<int> position, int button = 1, int count = 1);
     // Presses at one point, moves in small steps to the other and releases; with alt held at the
@@ -127,8 +132,8 @@ public:
     // Scrolls the mouse wheel at a point: positive steps up, negative down.
     void scrollWheel(unsigned long window, juce::Point<int> position, int steps);
 
-    // Without a window manager nobody gives a window the keyboard when a dialog closes: this does what a
-    // window manager would, and waits until the window has it.
+    // Gives a window the keyboard as a window manager would, and waits until the window has it; window 0 leaves
+    // no window with the keyboard.
     bool focusWindow(unsigned long window);
     // A small move over the window's top right corner, where hovering changes nothing: the pointer leaves
     // what it clicked, as a user's hand does before the next action.
@@ -200,6 +205,7 @@ private:
     bool startServer(const RealProgram* shared);
     bool startWindowManager();
     void startProgram(const Options& options);
+    void sendKey(const juce::String& keyName, bool down);
     void flush();
     void stopAll();
 
@@ -229,4 +235,7 @@ bool keepImage(const juce::Image& image, const juce::String& name);
 // atom of a name, on the named X display ($DISPLAY when the name is empty).
 std::vector<unsigned long> readWindowProperty(const juce::String& displayName, unsigned long window, const char* name);
 unsigned long internAtom(const juce::String& displayName, const char* name);
+// The icon a window gives the window manager (_NET_WM_ICON, its first size) on the named X display ($DISPLAY when
+// the name is empty); null when it has none.
+juce::Image windowIcon(const juce::String& displayName, unsigned long window);
 } // namespace testsupport

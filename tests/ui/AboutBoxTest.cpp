@@ -1,4 +1,5 @@
 // The about box, the debug window and the shell's images.
+#include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "ui/AboutComponent.h"
 #include "ui/DebugWindow.h"
@@ -75,6 +76,8 @@ TEST(DebugWindow, OpensOnceClosesOnALaterTurnAndOpensAgain)
     EXPECT_EQ(window->getName(), "Debug Window");
     EXPECT_FALSE(window->isUsingNativeTitleBar());
     EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(window->getPeer(), nullptr);
+    EXPECT_TRUE(testsupport::windowIcon({}, (unsigned long) window->getPeer()->getNativeHandle()).isValid());
     ASSERT_NE(window->getContentComponent(), nullptr);
     EXPECT_EQ(window->getContentComponent()->getBounds().getWidth(), 600);
     EXPECT_EQ(window->getContentComponent()->getBounds().getHeight(), 400);

@@ -10,6 +10,7 @@
 #include "ui/DialogKeyboard.h"
 #include "ui/FontLibrary.h"
 #include "ui/ModalDialogRunner.h"
+#include "ui/PresetInformationEditComponent.h"
 #include "ui/ProgramTuningEditComponent.h"
 #include "ui/WriteWarningComponents.h"
 
@@ -26,18 +27,20 @@ const juce::KeyPress spaceKey(juce::KeyPress::spaceKey);
 const juce::KeyPress tabKey(juce::KeyPress::tabKey);
 const juce::KeyPress shiftTabKey(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
 
-// The button inside the dialog that has the keyboard focus, if any.
-juce::Button* focusedButtonIn(juce::Component& window)
+// The control inside the dialog that has the keyboard focus, if any.
+juce::Component* focusedIn(juce::Component& window)
 {
-    auto* focused = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
     return focused != nullptr && window.isParentOf(focused) ? focused : nullptr;
 }
 
-// Runs the body in a real dialog window. Once the window has the keyboard, and with it one of its buttons, the
+juce::Button* focusedButtonIn(juce::Component& window) { return dynamic_cast<juce::Button*>(focusedIn(window)); }
+
+// Runs the body in a real dialog window. Once the window has the keyboard, and with it one of its controls, the
 // check looks at the dialog and the keys go in as the window system hands them over; the dialog's result
 // comes back (99 when nothing ended it).
 int runWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& keys,
-                const std::function<void(juce::Component& window, juce::Button& focused)>& check = {})
+                const std::function<void(juce::Component& window, juce::Component& focused)>& check = {})
 {
     uitest::ModalDriver driver;
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
@@ -58,7 +61,7 @@ int runWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& keys,
                     peer->grabFocus();
                 return false;
             }
-            auto* focused = focusedButtonIn(window);
+            auto* focused = focusedIn(window);
             if (focused == nullptr && uitest::ModalDriver::find<juce::Button>(body) != nullptr)
                 return false;
             if (check && focused != nullptr)
@@ -164,7 +167,7 @@ TEST_F(DialogKeyboardTest, TheFocusRingShowsWhereReturnGoes)
 {
     AlertDialogComponent panel(AlertDialogComponent::yesNoCancel, "Message");
     runWithKeys(panel, {escapeKey},
-                [&](juce::Component& window, juce::Button& focused)
+                [&](juce::Component& window, juce::Component& focused)
                 {
                     EXPECT_EQ(&focused, &panel.getButton(0));
                     EXPECT_TRUE(wearsRing(panel.getButton(0)));
@@ -194,7 +197,7 @@ TEST_F(DialogKeyboardTest, TheFocusRingShowsWhereReturnGoes)
 
     WriteWarningComponent warning;
     runWithKeys(warning, {escapeKey},
-                [&](juce::Component& window, juce::Button& focused)
+                [&](juce::Component& window, juce::Component& focused)
                 {
                     EXPECT_EQ(&focused, &warning.getCancelButton());
                     EXPECT_TRUE(wearsRing(warning.getCancelButton()));
@@ -208,4 +211,22 @@ TEST_F(DialogKeyboardTest, TheFocusRingShowsWhereReturnGoes)
     plain.setSize(80, 24);
     ui::setDefaultButton(plain);
     EXPECT_FALSE(ui::showsFocusRing(plain));
+}
+
+// A dialog that asks for text opens with its first field taking the keyboard: the user's first keys are not
+// lost. Return there still answers the dialog.
+TEST_F(DialogKeyboardTest, TheFirstTextFieldTakesTheFirstKeys)
+{
+    PresetInformationEditComponent information;
+    const std::vector<juce::KeyPress> keys{juce::KeyPress('i', {}, 'i'), juce::KeyPress('d', {}, 'd'), returnKey};
+    EXPECT_EQ(runWithKeys(information, keys,
+                          [&](juce::Component& window, juce::Component& focused)
+                          {
+                              EXPECT_EQ(&focused, &information.getDataIdEditor());
+                              testsupport::keepImage(window.createComponentSnapshot(window.getLocalBounds()),
+                                                     "dialogs/preset-information-first-field");
+                          }),
+              0);
+    EXPECT_TRUE(information.wasConfirmed());
+    EXPECT_EQ(information.getInformation().dataID, "id");
 }

@@ -1,7 +1,10 @@
-// The window a modal dialog runs in: the sizes the window system sees of it, and its title bar's close.
+// The window a modal dialog runs in: the sizes the window system sees of it, its title bar's close, and the icon
+// it gives the window manager.
+#include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/AlertDialogComponent.h"
+#include "ui/ImageLibrary.h"
 #include "ui/ModalDialogRunner.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +89,26 @@ TEST(ModalDialogWindow, TheWindowSystemOnlyEverSeesTheBodysSizeAndCloseEndsTheDi
         });
     EXPECT_EQ(ui::runModalDialog(body, "Sizes"), 0);
     EXPECT_TRUE(driver.isDone());
+}
+
+// The window manager shows the program's icon on every dialog, as on the main window, not its own generic one.
+TEST(ModalDialogWindow, TheWindowGivesTheWindowManagerTheProgramsIcon)
+{
+    AlertDialogComponent body(AlertDialogComponent::okOnly, "Message");
+    juce::Image icon;
+    uitest::ModalDriver driver;
+    driver.then(
+        [&](juce::Component& modal)
+        {
+            if (auto* peer = modal.getPeer())
+                icon = testsupport::windowIcon({}, (unsigned long) peer->getNativeHandle());
+            modal.exitModalState(0);
+            return true;
+        });
+    ui::runModalDialog(body, "Icon");
+    ASSERT_TRUE(icon.isValid()) << "the window has no icon";
+    const auto programIcon = ui::getImage("ApplicationIcon");
+    EXPECT_EQ(icon.getBounds(), programIcon.getBounds());
+    EXPECT_EQ(icon.getPixelAt(icon.getWidth() / 2, icon.getHeight() / 3),
+              programIcon.getPixelAt(icon.getWidth() / 2, icon.getHeight() / 3));
 }
