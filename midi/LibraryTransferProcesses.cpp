@@ -69,15 +69,16 @@ int ReceiveLibraryProcess::execute()
 
     {
         ProgramDataReceiver receiver(port, identity.channel);
-        for (int n = 0; n < numPrograms; ++n)
-        {
-            if (isCancelRequested())
-                break;
-            if (const int e = receiver.execute(n); e != 0)
-                return reportFailure(*this, e);
-            storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
-            setProgress((float) n / (float) numPrograms);
-        }
+        const int e = transferEach(*this, numPrograms,
+                                   [&](int n)
+                                   {
+                                       const int r = receiver.execute(n);
+                                       if (r == 0)
+                                           storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
+                                       return r;
+                                   });
+        if (e != 0)
+            return e;
     }
     if (isCancelRequested())
         return reportCancel(*this);
@@ -92,15 +93,16 @@ int ReceiveLibraryProcess::execute()
 
     {
         TuneScaleDataReceiver receiver(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if (isCancelRequested())
-                break;
-            if (const int e = receiver.execute((uint8_t) i); e != 0)
-                return reportFailure(*this, e);
-            target->getTuneScaleData(i).copyNotesFrom(receiver.getTuneScaleData());
-            setProgress((float) i / (float) numTunings);
-        }
+        const int e = transferEach(*this, numTunings,
+                                   [&](int i)
+                                   {
+                                       const int r = receiver.execute((uint8_t) i);
+                                       if (r == 0)
+                                           target->getTuneScaleData(i).copyNotesFrom(receiver.getTuneScaleData());
+                                       return r;
+                                   });
+        if (e != 0)
+            return e;
         if (isCancelRequested())
             return reportCancel(*this);
         setProgress(1.0f);
@@ -108,15 +110,16 @@ int ReceiveLibraryProcess::execute()
 
     {
         TuneOctDataReceiver receiver(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if (isCancelRequested())
-                break;
-            if (const int e = receiver.execute((uint8_t) i); e != 0)
-                return reportFailure(*this, e);
-            target->getTuneOctData(i).copyNotesFrom(receiver.getTuneOctData());
-            setProgress((float) i / (float) numTunings);
-        }
+        const int e = transferEach(*this, numTunings,
+                                   [&](int i)
+                                   {
+                                       const int r = receiver.execute((uint8_t) i);
+                                       if (r == 0)
+                                           target->getTuneOctData(i).copyNotesFrom(receiver.getTuneOctData());
+                                       return r;
+                                   });
+        if (e != 0)
+            return e;
         if (isCancelRequested())
             return reportCancel(*this);
         setProgress(1.0f);
@@ -141,20 +144,20 @@ int ReceiveSelectedProgramProcess::execute()
     if (identity.result != 0)
         return identity.result;
 
-    const int count = (int) selection->size();
-    if (count > 0)
+    if (!selection->empty())
     {
         ProgramDataReceiver receiver(communicationPort(), identity.channel);
-        for (int k = 0; k < count; ++k)
-        {
-            if (isCancelRequested())
-                break;
-            const int n = (*selection)[(size_t) k];
-            if (const int e = receiver.execute(n); e != 0)
-                return reportFailure(*this, e);
-            storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
-            setProgress((float) k / (float) count);
-        }
+        const int e = transferEach(*this, (int) selection->size(),
+                                   [&](int k)
+                                   {
+                                       const int n = (*selection)[(size_t) k];
+                                       const int r = receiver.execute(n);
+                                       if (r == 0)
+                                           storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
+                                       return r;
+                                   });
+        if (e != 0)
+            return e;
     }
     if (isCancelRequested())
         return reportCancel(*this);
@@ -176,42 +179,27 @@ int WriteLibraryProcess::execute()
         return identity.result;
     auto* port = communicationPort();
 
-    // A cancel skips every remaining item of the three loops.
-    bool cancelled = false;
+    // A cancel skips every remaining item of the three loops: each tests for it before its first item.
     {
         ProgramDataTransmitter transmitter(port, identity.channel);
-        for (int n = 0; n < numPrograms && !cancelled; ++n)
-        {
-            if ((cancelled = isCancelRequested()))
-                break;
-            if (const int e = transmitter.execute(n, source->getProgramData(n)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) n / (float) numPrograms);
-        }
+        const int e =
+            transferEach(*this, numPrograms, [&](int n) { return transmitter.execute(n, source->getProgramData(n)); });
+        if (e != 0)
+            return e;
     }
-    if (!cancelled)
     {
         TuneScaleDataTransmitter transmitter(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if ((cancelled = isCancelRequested()))
-                break;
-            if (const int e = transmitter.execute((uint8_t) i, source->getTuneScaleData(i)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) i / (float) numTunings);
-        }
+        const int e = transferEach(
+            *this, numTunings, [&](int i) { return transmitter.execute((uint8_t) i, source->getTuneScaleData(i)); });
+        if (e != 0)
+            return e;
     }
-    if (!cancelled)
     {
         TuneOctDataTransmitter transmitter(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if ((cancelled = isCancelRequested()))
-                break;
-            if (const int e = transmitter.execute((uint8_t) i, source->getTuneOctData(i)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) i / (float) numTunings);
-        }
+        const int e = transferEach(*this, numTunings,
+                                   [&](int i) { return transmitter.execute((uint8_t) i, source->getTuneOctData(i)); });
+        if (e != 0)
+            return e;
     }
     if (isCancelRequested())
         return reportCancel(*this);
@@ -250,19 +238,17 @@ int WriteSelectedProgramProcess::execute()
     if (identity.result != 0)
         return identity.result;
 
-    const int count = (int) selection->size();
-    if (count > 0)
+    if (!selection->empty())
     {
         ProgramDataTransmitter transmitter(communicationPort(), identity.channel);
-        for (int k = 0; k < count; ++k)
-        {
-            if (isCancelRequested())
-                break;
-            const int n = (*selection)[(size_t) k];
-            if (const int e = transmitter.execute(n, source->getProgramData(n)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) k / (float) count);
-        }
+        const int e = transferEach(*this, (int) selection->size(),
+                                   [&](int k)
+                                   {
+                                       const int n = (*selection)[(size_t) k];
+                                       return transmitter.execute(n, source->getProgramData(n));
+                                   });
+        if (e != 0)
+            return e;
     }
     if (isCancelRequested())
         return reportCancel(*this);
