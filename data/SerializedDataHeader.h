@@ -10,6 +10,21 @@ namespace data
 constexpr int serializedHeaderSize = 32;
 constexpr int serializedTagSize = 8;
 
+// The numbers that follow the tag, in their order in the header: the reader and the writer both go through this
+// list. Header is a SerializedDataHeaderReader or SerializedDataHeaderWriter; headerSize stands for the header size
+// field, which only the reader keeps.
+template <class Header, class HeaderSize, class Visit>
+void visitSerializedHeaderNumbers(Header& header, HeaderSize& headerSize, Visit&& visit)
+{
+    visit(headerSize);
+    visit(header.dataSize);
+    visit(header.reserved1);
+    visit(header.reserved2);
+    visit(header.reserved3);
+    visit(header.count);
+    visit(header.reserved4);
+}
+
 class SerializedDataHeaderWriter
 {
 public:
