@@ -1,12 +1,14 @@
 #include "midi/AnalyzedInformation.h"
 #include "midi/MidiMessageQueue.h"
 #include "midi/SysExMessages.h"
+#include "midi/WakeUpSignal.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <sys/syscall.h>
@@ -352,6 +354,100 @@ TEST(ReplyWait, WakesWhenAReplyArrivesAndSleepsMeanwhile)
 
     EXPECT_EQ(info.type, replyAck);
     EXPECT_TRUE(sleptOnFutex);
+}
+
+namespace
+{
+// Pushes the reply while the waiting thread (this one) sleeps, in a hand-over that ends only once the wait has ended
+// by its own deadline: the wake-up the push asks for comes after the wait it was meant for. Returns what the wait
+// gave.
+bool waitWhileTheWakeUpIsHeldBack(midi::MidiMessageQueue& queue, const Bytes& reply,
+                                  midi::MidiMessageQueue::Message& message)
+{
+    const juce::File waiter("/proc/self/task/" + juce::String((int) ::syscall(SYS_gettid)));
+    std::atomic<bool> waitEnded{false};
+    std::thread receiver(
+        [&]
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+            while (testsupport::currentSystemCall(waiter) != SYS_futex && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const midi::WakeUpSignal::HandOver handOver;
+            queue.push(reply.data(), reply.size());
+            while (!waitEnded && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    const bool taken = queue.popUntil(message, midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(200));
+    waitEnded = true;
+    receiver.join(); // the held-back wake-up is made now
+    return taken;
+}
+} // namespace
+
+// A reply that came before the deadline is taken even when its wake-up comes too late; the wake-up, left over, does
+// not end the next wait early.
+TEST(ReplyWait, AReplyInTimeIsTakenAndALateWakeUpEndsNoLaterWait)
+{
+    midi::MidiMessageQueue queue;
+    const auto ack = product(0x23, 8);
+    midi::MidiMessageQueue::Message message;
+    EXPECT_TRUE(waitWhileTheWakeUpIsHeldBack(queue, ack, message));
+    EXPECT_EQ(message, ack);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(queue.popUntil(message, midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(100)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    queue.push(ack.data(), ack.size());
+    EXPECT_EQ(AnalyzedInformation::waitForReply(queue, family, {0, 22, 23}, 100).type, replyAck);
+}
+
+// A hand-over may end after the task whose queue it wakes has gone.
+TEST(ReplyWait, AWakeUpHeldBackOutlivesItsQueue)
+{
+    const auto ack = product(0x23, 8);
+    midi::MidiMessageQueue::Message message;
+    std::atomic<bool> queueGone{false};
+    std::thread receiver;
+    {
+        midi::MidiMessageQueue queue;
+        const juce::File waiter("/proc/self/task/" + juce::String((int) ::syscall(SYS_gettid)));
+        receiver = std::thread(
+            [&]
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+                while (testsupport::currentSystemCall(waiter) != SYS_futex && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const midi::WakeUpSignal::HandOver handOver;
+                queue.push(ack.data(), ack.size());
+                while (!queueGone && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        EXPECT_TRUE(queue.popUntil(message, midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(200)));
+    }
+    queueGone = true;
+    receiver.join(); // the wake-up held back is made now, for a queue that has gone
+    EXPECT_EQ(message, ack);
+}
+
+// A post made in a hand-over wakes nobody until the hand-over ends; hand-overs inside it wake nobody either.
+TEST(ReplyWait, AHandOverMakesItsWakeUpsWhenItEnds)
+{
+    const auto signal = std::make_shared<midi::WakeUpSignal>();
+    const auto now = midi::WakeUpSignal::Clock::now;
+    {
+        const midi::WakeUpSignal::HandOver handOver;
+        {
+            const midi::WakeUpSignal::HandOver inner;
+            midi::WakeUpSignal::post(signal);
+            midi::WakeUpSignal::post(signal);
+        }
+        EXPECT_FALSE(signal->waitUntil(now()));
+    }
+    EXPECT_TRUE(signal->waitUntil(now()));
+    EXPECT_FALSE(signal->waitUntil(now())); // two posts for one queue in one hand-over wake it once
+    midi::WakeUpSignal::post(signal);
+    EXPECT_TRUE(signal->waitUntil(now()));
 }
 
 TEST(MidiMessageQueueBounds, DropsTheOldestBeyondItsBound)
