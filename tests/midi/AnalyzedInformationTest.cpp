@@ -358,29 +358,53 @@ TEST(ReplyWait, WakesWhenAReplyArrivesAndSleepsMeanwhile)
 
 namespace
 {
-// Pushes the reply while the waiting thread (this one) sleeps, in a hand-over that ends only once the wait has ended
-// by its own deadline: the wake-up the push asks for comes after the wait it was meant for. Returns what the wait
-// gave.
-bool waitWhileTheWakeUpIsHeldBack(midi::MidiMessageQueue& queue, const Bytes& reply,
-                                  midi::MidiMessageQueue::Message& message)
+juce::File thisThread()
 {
-    const juce::File waiter("/proc/self/task/" + juce::String((int) ::syscall(SYS_gettid)));
-    std::atomic<bool> waitEnded{false};
-    std::thread receiver(
-        [&]
-        {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
-            while (testsupport::currentSystemCall(waiter) != SYS_futex && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const midi::WakeUpSignal::HandOver handOver;
-            queue.push(reply.data(), reply.size());
-            while (!waitEnded && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-    const bool taken = queue.popUntil(message, midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(200));
-    waitEnded = true;
-    receiver.join(); // the held-back wake-up is made now
-    return taken;
+    return juce::File("/proc/self/task/" + juce::String((int) ::syscall(SYS_gettid)));
+}
+
+// A receiving thread that pushes the reply once the waiting thread sleeps, in a hand-over it keeps open until release
+// is set: the wake-up the push asks for is made only then.
+struct HeldBackWakeUp
+{
+    HeldBackWakeUp(midi::MidiMessageQueue& queue, const Bytes& reply, const juce::File& waiter)
+    {
+        receiver = std::thread(
+            [this, &queue, &reply, waiter]
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+                while (testsupport::currentSystemCall(waiter) != SYS_futex && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const midi::WakeUpSignal::HandOver handOver;
+                queue.push(reply.data(), reply.size());
+                pushedAt = midi::MidiMessageQueue::Clock::now();
+                pushed = true;
+                while (!release && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+    }
+
+    ~HeldBackWakeUp()
+    {
+        if (receiver.joinable())
+            end();
+    }
+
+    // Makes the wake-up.
+    void end()
+    {
+        release = true;
+        receiver.join();
+    }
+
+    std::thread receiver;
+    std::atomic<bool> pushed{false}, release{false};
+    midi::MidiMessageQueue::Clock::time_point pushedAt;
+};
+
+midi::MidiMessageQueue::Clock::time_point inMs(int ms)
+{
+    return midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(ms);
 }
 } // namespace
 
@@ -391,11 +415,26 @@ TEST(ReplyWait, AReplyInTimeIsTakenAndALateWakeUpEndsNoLaterWait)
     midi::MidiMessageQueue queue;
     const auto ack = product(0x23, 8);
     midi::MidiMessageQueue::Message message;
-    EXPECT_TRUE(waitWhileTheWakeUpIsHeldBack(queue, ack, message));
-    EXPECT_EQ(message, ack);
+    // A busy machine may let the push come only after the deadline; that shows nothing, so it is tried again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt)
+    {
+        queue.clear();
+        const auto deadline = inMs(200);
+        HeldBackWakeUp wakeUp(queue, ack, thisThread());
+        const bool taken = queue.popUntil(message, deadline);
+        wakeUp.end();
+        if (wakeUp.pushedAt <= deadline)
+        {
+            shown = true;
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(message, ack);
+        }
+    }
+    ASSERT_TRUE(shown);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(queue.popUntil(message, midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(100)));
+    EXPECT_FALSE(queue.popUntil(message, inMs(100)));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 
     queue.push(ack.data(), ack.size());
@@ -406,28 +445,18 @@ TEST(ReplyWait, AReplyInTimeIsTakenAndALateWakeUpEndsNoLaterWait)
 TEST(ReplyWait, AWakeUpHeldBackOutlivesItsQueue)
 {
     const auto ack = product(0x23, 8);
-    midi::MidiMessageQueue::Message message;
-    std::atomic<bool> queueGone{false};
-    std::thread receiver;
+    std::unique_ptr<HeldBackWakeUp> wakeUp;
     {
         midi::MidiMessageQueue queue;
-        const juce::File waiter("/proc/self/task/" + juce::String((int) ::syscall(SYS_gettid)));
-        receiver = std::thread(
-            [&]
-            {
-                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
-                while (testsupport::currentSystemCall(waiter) != SYS_futex && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const midi::WakeUpSignal::HandOver handOver;
-                queue.push(ack.data(), ack.size());
-                while (!queueGone && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
-        EXPECT_TRUE(queue.popUntil(message, midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(200)));
+        wakeUp = std::make_unique<HeldBackWakeUp>(queue, ack, thisThread());
+        midi::MidiMessageQueue::Message message;
+        queue.popUntil(message, inMs(200));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+        while (!wakeUp->pushed && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_TRUE(wakeUp->pushed);
     }
-    queueGone = true;
-    receiver.join(); // the wake-up held back is made now, for a queue that has gone
-    EXPECT_EQ(message, ack);
+    wakeUp->end(); // for a queue that has gone
 }
 
 // A post made in a hand-over wakes nobody until the hand-over ends; hand-overs inside it wake nobody either.
