@@ -34,6 +34,29 @@ void storeReceivedLiveset(x47390_data::FavoriteData& liveset, const juce::Memory
                 liveset.entries[(size_t) bank][(size_t) position] = bytes[at] | (bytes[at + 1] << 8);
         }
 }
+
+// Receives the six user scales or user octaves into the target's records, the progress going from 0 to 1 again.
+// Returns a result code, 0 when all came.
+template <class Receiver, class Record, class Slot>
+int receiveTunings(midi::MidiCommunicationProcess& process, int channel, const Record& (Receiver::*received)() const,
+                   Slot&& slot)
+{
+    Receiver receiver(communicationPort(), channel);
+    const int e = transferEach(process, numTunings,
+                               [&](int i)
+                               {
+                                   const int r = receiver.execute((uint8_t) i);
+                                   if (r == 0)
+                                       slot(i).copyNotesFrom((receiver.*received)());
+                                   return r;
+                               });
+    if (e != 0)
+        return e;
+    if (process.isCancelRequested())
+        return reportCancel(process);
+    process.setProgress(1.0f);
+    return 0;
+}
 } // namespace
 
 juce::MemoryBlock mergeLivesetBlock(const juce::MemoryBlock& instrumentBlock, const x47390_data::FavoriteData& liveset)
@@ -91,40 +114,17 @@ int ReceiveLibraryProcess::execute()
         setProgress(1.0f);
     }
 
+    const auto scale = [this](int i) -> auto&
     {
-        TuneScaleDataReceiver receiver(port, identity.channel);
-        const int e = transferEach(*this, numTunings,
-                                   [&](int i)
-                                   {
-                                       const int r = receiver.execute((uint8_t) i);
-                                       if (r == 0)
-                                           target->getTuneScaleData(i).copyNotesFrom(receiver.getTuneScaleData());
-                                       return r;
-                                   });
-        if (e != 0)
-            return e;
-        if (isCancelRequested())
-            return reportCancel(*this);
-        setProgress(1.0f);
-    }
-
+        return target->getTuneScaleData(i);
+    };
+    if (const int e = receiveTunings(*this, identity.channel, &TuneScaleDataReceiver::getTuneScaleData, scale); e != 0)
+        return e;
+    const auto octave = [this](int i) -> auto&
     {
-        TuneOctDataReceiver receiver(port, identity.channel);
-        const int e = transferEach(*this, numTunings,
-                                   [&](int i)
-                                   {
-                                       const int r = receiver.execute((uint8_t) i);
-                                       if (r == 0)
-                                           target->getTuneOctData(i).copyNotesFrom(receiver.getTuneOctData());
-                                       return r;
-                                   });
-        if (e != 0)
-            return e;
-        if (isCancelRequested())
-            return reportCancel(*this);
-        setProgress(1.0f);
-    }
-    return 0;
+        return target->getTuneOctData(i);
+    };
+    return receiveTunings(*this, identity.channel, &TuneOctDataReceiver::getTuneOctData, octave);
 }
 
 //==============================================================================
