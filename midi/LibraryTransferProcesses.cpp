@@ -35,6 +35,43 @@ void storeReceivedLiveset(x47390_data::FavoriteData& liveset, const juce::Memory
         }
 }
 
+// The k-th of the library's programs is program k.
+int everyProgram(int k)
+{
+    return k;
+}
+
+// Receives count programs, the k-th of them numbered numberOf(k), into the same numbers of the target.
+template <class Number>
+int receivePrograms(midi::MidiCommunicationProcess& process, int channel, int count, Number&& numberOf,
+                    x47390_data::LibraryData& target)
+{
+    ProgramDataReceiver receiver(communicationPort(), channel);
+    return transferEach(process, count,
+                        [&](int k)
+                        {
+                            const int n = numberOf(k);
+                            const int r = receiver.execute(n);
+                            if (r == 0)
+                                storeReceivedProgram(target.getProgramData(n), receiver.getProgramData());
+                            return r;
+                        });
+}
+
+// Writes count programs of the source, the k-th of them numbered numberOf(k), to the same numbers.
+template <class Number>
+int writePrograms(midi::MidiCommunicationProcess& process, int channel, int count, Number&& numberOf,
+                  const x47390_data::LibraryData& source)
+{
+    ProgramDataTransmitter transmitter(communicationPort(), channel);
+    return transferEach(process, count,
+                        [&](int k)
+                        {
+                            const int n = numberOf(k);
+                            return transmitter.execute(n, source.getProgramData(n));
+                        });
+}
+
 // Receives the six user scales or user octaves into the target's records, the progress going from 0 to 1 again.
 // Returns a result code, 0 when all came.
 template <class Receiver, class Record, class Slot>
@@ -90,19 +127,8 @@ int ReceiveLibraryProcess::execute()
         return identity.result;
     auto* port = communicationPort();
 
-    {
-        ProgramDataReceiver receiver(port, identity.channel);
-        const int e = transferEach(*this, numPrograms,
-                                   [&](int n)
-                                   {
-                                       const int r = receiver.execute(n);
-                                       if (r == 0)
-                                           storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
-                                       return r;
-                                   });
-        if (e != 0)
-            return e;
-    }
+    if (const int e = receivePrograms(*this, identity.channel, numPrograms, everyProgram, *target); e != 0)
+        return e;
     if (isCancelRequested())
         return reportCancel(*this);
 
@@ -144,21 +170,10 @@ int ReceiveSelectedProgramProcess::execute()
     if (identity.result != 0)
         return identity.result;
 
+    const auto selected = [this](int k) { return (*selection)[(size_t) k]; };
     if (!selection->empty())
-    {
-        ProgramDataReceiver receiver(communicationPort(), identity.channel);
-        const int e = transferEach(*this, (int) selection->size(),
-                                   [&](int k)
-                                   {
-                                       const int n = (*selection)[(size_t) k];
-                                       const int r = receiver.execute(n);
-                                       if (r == 0)
-                                           storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
-                                       return r;
-                                   });
-        if (e != 0)
+        if (const int e = receivePrograms(*this, identity.channel, (int) selection->size(), selected, *target); e != 0)
             return e;
-    }
     if (isCancelRequested())
         return reportCancel(*this);
     return 0;
@@ -180,13 +195,8 @@ int WriteLibraryProcess::execute()
     auto* port = communicationPort();
 
     // A cancel skips every remaining item of the three loops: each tests for it before its first item.
-    {
-        ProgramDataTransmitter transmitter(port, identity.channel);
-        const int e =
-            transferEach(*this, numPrograms, [&](int n) { return transmitter.execute(n, source->getProgramData(n)); });
-        if (e != 0)
-            return e;
-    }
+    if (const int e = writePrograms(*this, identity.channel, numPrograms, everyProgram, *source); e != 0)
+        return e;
     {
         TuneScaleDataTransmitter transmitter(port, identity.channel);
         const int e = transferEach(
@@ -238,18 +248,10 @@ int WriteSelectedProgramProcess::execute()
     if (identity.result != 0)
         return identity.result;
 
+    const auto selected = [this](int k) { return (*selection)[(size_t) k]; };
     if (!selection->empty())
-    {
-        ProgramDataTransmitter transmitter(communicationPort(), identity.channel);
-        const int e = transferEach(*this, (int) selection->size(),
-                                   [&](int k)
-                                   {
-                                       const int n = (*selection)[(size_t) k];
-                                       return transmitter.execute(n, source->getProgramData(n));
-                                   });
-        if (e != 0)
+        if (const int e = writePrograms(*this, identity.channel, (int) selection->size(), selected, *source); e != 0)
             return e;
-    }
     if (isCancelRequested())
         return reportCancel(*this);
     return 0;
