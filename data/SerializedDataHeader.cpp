@@ -10,14 +10,14 @@ void SerializedDataHeaderWriter::write()
     std::memcpy(tagBytes, tag.data(), std::min(tag.size(), (size_t) serializedTagSize));
     stream.write(tagBytes, serializedTagSize);
     juce::uint16 headerSize = serializedHeaderSize;
-    visitSerializedHeaderNumbers(*this, headerSize,
-                                 [this](auto value)
-                                 {
-                                     if constexpr (sizeof(value) == 2)
-                                         stream.writeShort((short) value);
-                                     else
-                                         stream.writeInt((int) value);
-                                 });
+    visitNumbers(headerSize,
+                 [this](auto value)
+                 {
+                     if constexpr (sizeof(value) == 2)
+                         stream.writeShort((short) value);
+                     else
+                         stream.writeInt((int) value);
+                 });
 
     while (stream.getPosition() < start + serializedHeaderSize)
         stream.writeByte((char) 0xFF);
@@ -42,16 +42,16 @@ int SerializedDataHeaderReader::read()
     tag.assign(reinterpret_cast<const char*>(raw), tagLength);
 
     const juce::uint8* number = raw + serializedTagSize;
-    visitSerializedHeaderNumbers(*this, headerSize,
-                                 [&number](auto& field)
-                                 {
-                                     using Field = std::remove_reference_t<decltype(field)>;
-                                     if constexpr (sizeof(Field) == 2)
-                                         field = (Field) juce::ByteOrder::littleEndianShort(number);
-                                     else
-                                         field = (Field) juce::ByteOrder::littleEndianInt(number);
-                                     number += sizeof(Field);
-                                 });
+    visitNumbers(headerSize,
+                 [&number](auto& field)
+                 {
+                     using Field = std::remove_reference_t<decltype(field)>;
+                     if constexpr (sizeof(Field) == 2)
+                         field = (Field) juce::ByteOrder::littleEndianShort(number);
+                     else
+                         field = (Field) juce::ByteOrder::littleEndianInt(number);
+                     number += sizeof(Field);
+                 });
 
     if (headerSize < serializedHeaderSize || start + headerSize > total)
         return 1;
