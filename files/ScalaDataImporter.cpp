@@ -477,26 +477,28 @@ int selectedScaleSlot()
 }
 
 // The laid-out notes become the edit buffer and, as one undoable step, the library slot's tuning.
-void storeUserScale(const ScaleNotes& notes, const ScaleFlags& flags)
+template <class Holder, class Action, class Notes, class Flags>
+void storeTuning(const Notes& notes, const Flags& flags, const char* stepName, int slot, void (Holder::*changed)())
 {
-    auto* holder = x47390_data::CurrentTuneScaleData::getInstance();
-    x47390_data::CurrentTuneScaleData::editBuffer = notes;
+    auto* holder = Holder::getInstance();
+    Holder::editBuffer = notes;
     holder->displayFlags = flags;
     auto* undoManager = application::ApplicationUndoManager::getInstance();
-    undoManager->beginNewTransaction("PasteTuneScale");
-    undoManager->perform(new x47390_action::SetTuneScaleEditAction(selectedScaleSlot()));
-    holder->tuneScaleChanged();
+    undoManager->beginNewTransaction(stepName);
+    undoManager->perform(new Action(slot));
+    (holder->*changed)();
+}
+
+void storeUserScale(const ScaleNotes& notes, const ScaleFlags& flags)
+{
+    storeTuning<x47390_data::CurrentTuneScaleData, x47390_action::SetTuneScaleEditAction>(
+        notes, flags, "PasteTuneScale", selectedScaleSlot(), &x47390_data::CurrentTuneScaleData::tuneScaleChanged);
 }
 
 void storeUserOctave(const OctNotes& notes, const OctFlags& flags)
 {
-    auto* holder = x47390_data::CurrentTuneOctData::getInstance();
-    x47390_data::CurrentTuneOctData::editBuffer = notes;
-    holder->displayFlags = flags;
-    auto* undoManager = application::ApplicationUndoManager::getInstance();
-    undoManager->beginNewTransaction("PasteTuneOct");
-    undoManager->perform(new x47390_action::SetTuneOctEditAction(selectedOctaveSlot()));
-    holder->tuneOctChanged();
+    storeTuning<x47390_data::CurrentTuneOctData, x47390_action::SetTuneOctEditAction>(
+        notes, flags, "PasteTuneOct", selectedOctaveSlot(), &x47390_data::CurrentTuneOctData::tuneOctChanged);
 }
 } // namespace
 
