@@ -1,16 +1,14 @@
 // Reading preset libraries, as the start-up does: one preset file, the preset folder with 10, 100, 300 and
 // 1,000 installed libraries, and, for comparison, nothing but zlib inflating the same archive members.
 // A reload reports its time per library, the pages it faulted in and the heap it holds per library.
+#include "BenchmarkHarness.h"
 #include "data/PresetData.h"
 #include "files/FactoryPresetLibrary.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "files/PresetFileManager.h"
 #include "files/PresetFileReader.h"
 #include "files/PresetFileWriter.h"
-#include "platform/system/MemorySettings.h"
 
-#include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -181,23 +179,14 @@ BENCHMARK(reloadPresetFolder)
 
 int main(int argc, char** argv)
 {
-    // As the program does.
-    platform::keepFreedMemoryForReuse();
-    juce::ScopedJuceInitialiser_GUI juce;
-    // A private preferences folder, so the user's preset folder is never touched.
-    home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("sonavire-bench", "", false);
-    home.createDirectory();
-
-    sampleFile = home.getChildFile("factory.snvrpreset");
-    sampleFile.replaceWithData(x47390_file::getFactoryPresetLibraryData(), x47390_file::getFactoryPresetLibrarySize());
-    auto preset = std::make_unique<x47390_data::PresetData>();
-    if (x47390_file::PresetFileReader(preset.get()).read(sampleFile) != 0)
-        return 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::DeletedAtShutdown::deleteAll();
-    home.deleteRecursively();
-    return 0;
+    return bench::runBenchmarks(argc, argv,
+                                [](const juce::File& scratch)
+                                {
+                                    home = scratch;
+                                    sampleFile = home.getChildFile("factory.snvrpreset");
+                                    sampleFile.replaceWithData(x47390_file::getFactoryPresetLibraryData(),
+                                                               x47390_file::getFactoryPresetLibrarySize());
+                                    auto preset = std::make_unique<x47390_data::PresetData>();
+                                    return x47390_file::PresetFileReader(preset.get()).read(sampleFile) == 0;
+                                });
 }

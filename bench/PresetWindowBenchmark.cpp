@@ -1,19 +1,13 @@
 // The preset window with 100 installed preset libraries (50,000 programs): building the tree, opening
 // the window until its first paint, and scrolling through every program with all libraries open.
 // Needs a display (run it under xvfb-run).
+#include "BenchmarkHarness.h"
+#include "WindowBenchmark.h"
 #include "app/PreferencesData.h"
 #include "data/DataCenter.h"
-#include "platform/system/MemorySettings.h"
 #include "ui/FontLibrary.h"
 #include "ui/PresetListComponent.h"
 #include "ui/PresetWindowManager.h"
-
-#include <benchmark/benchmark.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <cstdlib>
-
-#include <X11/Xlib.h>
 
 namespace
 {
@@ -70,21 +64,11 @@ void scrollTree(benchmark::State& state)
     auto* root = list.getRootItem();
     for (int i = 0; i < root->getNumSubItems(); ++i)
         root->getSubItem(i)->setOpen(true);
-    auto& tree = list.getTreeView();
-    auto* viewport = tree.getViewport();
+    auto* viewport = list.getTreeView().getViewport();
     // The tree lays itself out from the message loop.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    const int contentHeight = viewport->getViewedComponent()->getHeight();
-    int y = 0;
-    for (auto _ : state)
-    {
-        y += viewport->getViewHeight();
-        if (y >= contentHeight)
-            y = 0;
-        viewport->setViewPosition(0, y);
-        benchmark::DoNotOptimize(list.createComponentSnapshot(list.getLocalBounds()));
-    }
-    state.counters["rows"] = contentHeight / 25.0;
+    bench::scrollPageByPage(state, *viewport, list);
+    state.counters["rows"] = viewport->getViewedComponent()->getHeight() / 25.0;
 }
 } // namespace
 
@@ -94,25 +78,15 @@ BENCHMARK(scrollTree)->Name("PresetWindow/ScrollPage100")->Unit(benchmark::kMicr
 
 int main(int argc, char** argv)
 {
-    // As the program does.
-    platform::keepFreedMemoryForReuse();
-    // As a JUCE application does: an X server without a window manager refuses some window hints.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    juce::ScopedJuceInitialiser_GUI juce;
-    // A private preferences folder, so the user's own window bounds are never touched.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("sonavire-bench", "", false);
-    home.createDirectory();
-    setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-    x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
-    auto* fonts = ui::FontLibrary::getInstance();
-    fonts->addFont("PresetListItemProgram", fonts->makeFont(fonts->defaultTypefaceName, 16.0f));
-    fillPresetLibraries();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::DeletedAtShutdown::deleteAll();
-    home.deleteRecursively();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv,
+        [](const juce::File&)
+        {
+            x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
+            auto* fonts = ui::FontLibrary::getInstance();
+            fonts->addFont("PresetListItemProgram", fonts->makeFont(fonts->defaultTypefaceName, 16.0f));
+            fillPresetLibraries();
+            return true;
+        },
+        bench::ignoreRefusedWindowHints);
 }

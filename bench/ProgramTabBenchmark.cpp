@@ -1,22 +1,16 @@
 // The PROGRAM tab of a 940 x 1400 main window: a full repaint of the program table, its repaint after
 // an edit and after scrolling a page, and a full repaint of the whole window showing the tab.
 // Needs a display (run it under xvfb-run).
+#include "BenchmarkHarness.h"
+#include "WindowBenchmark.h"
 #include "app/ApplicationMenuManager.h"
 #include "app/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/DataChangeBroadcaster.h"
-#include "platform/system/MemorySettings.h"
 #include "ui/DefaultLookAndFeel.h"
 #include "ui/FontLibrary.h"
 #include "ui/LeftPaneComponent.h"
 #include "ui/MainComponent.h"
-
-#include <benchmark/benchmark.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <cstdlib>
-
-#include <X11/Xlib.h>
 
 namespace
 {
@@ -93,17 +87,7 @@ void scrollTable(benchmark::State& state)
     LeftPaneComponent pane;
     pane.setSize(windowWidth, tableHeight);
     auto& list = *pane.getProgramListComponent();
-    auto* viewport = list.getTable().getViewport();
-    const int contentHeight = viewport->getViewedComponent()->getHeight();
-    int y = 0;
-    for (auto _ : state)
-    {
-        y += viewport->getViewHeight();
-        if (y >= contentHeight)
-            y = 0;
-        viewport->setViewPosition(0, y);
-        benchmark::DoNotOptimize(list.createComponentSnapshot(list.getLocalBounds()));
-    }
+    bench::scrollPageByPage(state, *list.getTable().getViewport(), list);
 }
 
 void paintProgramTab(benchmark::State& state)
@@ -127,24 +111,14 @@ BENCHMARK(paintProgramTab)->Name("ProgramTab/FullRepaint940x1400")->Unit(benchma
 
 int main(int argc, char** argv)
 {
-    // As the program does.
-    platform::keepFreedMemoryForReuse();
-    // As a JUCE application does: an X server without a window manager refuses some window hints.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    juce::ScopedJuceInitialiser_GUI juce;
-    // A private preferences folder, so the user's own settings are never touched.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("sonavire-bench", "", false);
-    home.createDirectory();
-    setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-    x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
-    registerTextStyles();
-    fillLibrary();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    juce::DeletedAtShutdown::deleteAll();
-    home.deleteRecursively();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv,
+        [](const juce::File&)
+        {
+            x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
+            registerTextStyles();
+            fillLibrary();
+            return true;
+        },
+        bench::ignoreRefusedWindowHints);
 }

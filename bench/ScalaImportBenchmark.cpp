@@ -1,14 +1,11 @@
 // Scala scale import: the largest scale the importer takes (512 notes) into a user scale and a user octave, and a
 // 612-note scale, which is refused with 32 as soon as its count has been read.
+#include "BenchmarkHarness.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/TuningSelection.h"
 #include "files/ScalaDataImporter.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"
-#include "platform/system/MemorySettings.h"
-
-#include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 namespace
 {
@@ -53,19 +50,15 @@ BENCHMARK_CAPTURE(importScale, Notes612Refused, 612, 6, 32)->Name("Scala/Refuse6
 
 int main(int argc, char** argv)
 {
-    // As the program does.
-    platform::keepFreedMemoryForReuse();
-    juce::ScopedJuceInitialiser_GUI juce;
-    // No instrument: tunings handed over for sending go to an empty virtual MIDI system.
-    platform::midi::MidiBackend::setDefault(platform::midi::VirtualMidiFabric::create());
-    midi::MidiDeviceManager::getInstance();
-    benchFolder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("sonavire-bench", "", false);
-    benchFolder.createDirectory();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchFolder.deleteRecursively();
-    return 0;
+    return bench::runBenchmarks(argc, argv,
+                                [](const juce::File& scratch)
+                                {
+                                    // No instrument: tunings handed over for sending go to an empty virtual MIDI
+                                    // system.
+                                    platform::midi::MidiBackend::setDefault(
+                                        platform::midi::VirtualMidiFabric::create());
+                                    midi::MidiDeviceManager::getInstance();
+                                    benchFolder = scratch;
+                                    return true;
+                                });
 }

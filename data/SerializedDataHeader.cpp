@@ -9,13 +9,15 @@ void SerializedDataHeaderWriter::write()
     char tagBytes[serializedTagSize] = {};
     std::memcpy(tagBytes, tag.data(), std::min(tag.size(), (size_t) serializedTagSize));
     stream.write(tagBytes, serializedTagSize);
-    stream.writeShort((short) serializedHeaderSize);
-    stream.writeInt(dataSize);
-    stream.writeShort(reserved1);
-    stream.writeShort(reserved2);
-    stream.writeShort(reserved3);
-    stream.writeInt(count);
-    stream.writeInt(reserved4);
+    juce::uint16 headerSize = serializedHeaderSize;
+    visitNumbers(headerSize,
+                 [this](auto value)
+                 {
+                     if constexpr (sizeof(value) == 2)
+                         stream.writeShort((short) value);
+                     else
+                         stream.writeInt((int) value);
+                 });
 
     while (stream.getPosition() < start + serializedHeaderSize)
         stream.writeByte((char) 0xFF);
@@ -39,13 +41,17 @@ int SerializedDataHeaderReader::read()
         ++tagLength;
     tag.assign(reinterpret_cast<const char*>(raw), tagLength);
 
-    headerSize = juce::ByteOrder::littleEndianShort(raw + 8);
-    dataSize = (juce::int32) juce::ByteOrder::littleEndianInt(raw + 10);
-    reserved1 = (juce::int16) juce::ByteOrder::littleEndianShort(raw + 14);
-    reserved2 = (juce::int16) juce::ByteOrder::littleEndianShort(raw + 16);
-    reserved3 = (juce::int16) juce::ByteOrder::littleEndianShort(raw + 18);
-    count = (juce::int32) juce::ByteOrder::littleEndianInt(raw + 20);
-    reserved4 = (juce::int32) juce::ByteOrder::littleEndianInt(raw + 24);
+    const juce::uint8* number = raw + serializedTagSize;
+    visitNumbers(headerSize,
+                 [&number](auto& field)
+                 {
+                     using Field = std::remove_reference_t<decltype(field)>;
+                     if constexpr (sizeof(Field) == 2)
+                         field = (Field) juce::ByteOrder::littleEndianShort(number);
+                     else
+                         field = (Field) juce::ByteOrder::littleEndianInt(number);
+                     number += sizeof(Field);
+                 });
 
     if (headerSize < serializedHeaderSize || start + headerSize > total)
         return 1;

@@ -10,15 +10,9 @@ namespace data
 constexpr int serializedHeaderSize = 32;
 constexpr int serializedTagSize = 8;
 
-class SerializedDataHeaderWriter
+// The fields of a container or section header, which the reader and the writer share, and the order of its numbers.
+struct SerializedDataHeaderFields
 {
-public:
-    explicit SerializedDataHeaderWriter(juce::OutputStream& output) : stream(output) {}
-    virtual ~SerializedDataHeaderWriter() = default;
-
-    // Writes the header at the stream's current position.
-    void write();
-
     std::string tag;
     juce::int32 count = 0;
     juce::int32 dataSize = 0;
@@ -27,11 +21,36 @@ public:
     juce::int16 reserved2 = 0;
     juce::int16 reserved3 = 0;
 
+protected:
+    // Visits the numbers that follow the tag in their order in the header; headerSize stands for the header size
+    // field, which only the reader keeps.
+    template <class HeaderSize, class Visit>
+    void visitNumbers(HeaderSize& headerSize, Visit&& visit)
+    {
+        visit(headerSize);
+        visit(dataSize);
+        visit(reserved1);
+        visit(reserved2);
+        visit(reserved3);
+        visit(count);
+        visit(reserved4);
+    }
+};
+
+class SerializedDataHeaderWriter : public SerializedDataHeaderFields
+{
+public:
+    explicit SerializedDataHeaderWriter(juce::OutputStream& output) : stream(output) {}
+    virtual ~SerializedDataHeaderWriter() = default;
+
+    // Writes the header at the stream's current position.
+    void write();
+
 private:
     juce::OutputStream& stream;
 };
 
-class SerializedDataHeaderReader
+class SerializedDataHeaderReader : public SerializedDataHeaderFields
 {
 public:
     explicit SerializedDataHeaderReader(juce::InputStream& input) : stream(input) {}
@@ -42,14 +61,7 @@ public:
     // at the header's start plus its header size.
     int read();
 
-    std::string tag;
     juce::uint16 headerSize = 0;
-    juce::int32 count = 0;
-    juce::int32 dataSize = 0;
-    juce::int32 reserved4 = 0;
-    juce::int16 reserved1 = 0;
-    juce::int16 reserved2 = 0;
-    juce::int16 reserved3 = 0;
 
 private:
     juce::InputStream& stream;

@@ -13,85 +13,90 @@ x47390_data::LibraryData& library()
     return x47390_data::DataCenter::getInstance()->getLibraryData();
 }
 
-bool isOctSlot(int slotNumber)
-{
-    return (unsigned) slotNumber < (unsigned) x47390_data::LibraryData::numTuneOcts;
-}
-
-bool isScaleSlot(int slotNumber)
-{
-    return (unsigned) slotNumber < (unsigned) x47390_data::LibraryData::numTuneScales;
-}
-
 template <class Notes>
 void copyMasked(Notes& target, const Notes& source)
 {
     for (size_t i = 0; i < target.size(); ++i)
         target[i] = (juce::uint8)(source[i] & 0x7F);
 }
+
+// Where each record lives: its library slots, its edit buffer, and what an action of it counts for the undo manager.
+template <class Record>
+struct Tuning;
+
+template <>
+struct Tuning<x47390_data::TuneOctData>
+{
+    using Current = x47390_data::CurrentTuneOctData;
+    static x47390_data::TuneOctData& slot(int i) { return library().getTuneOctData(i); }
+    static bool isSlot(int i) { return (unsigned) i < (unsigned) x47390_data::LibraryData::numTuneOcts; }
+    static void storeEditBuffer(int slot) { Current::setTuneOctToTuningList(slot); }
+    static constexpr int dataActionSize = 180;
+    static constexpr int editActionSize = 128;
+};
+
+template <>
+struct Tuning<x47390_data::TuneScaleData>
+{
+    using Current = x47390_data::CurrentTuneScaleData;
+    static x47390_data::TuneScaleData& slot(int i) { return library().getTuneScaleData(i); }
+    static bool isSlot(int i) { return (unsigned) i < (unsigned) x47390_data::LibraryData::numTuneScales; }
+    static void storeEditBuffer(int slot) { Current::setTuneScaleToTuningList(slot); }
+    static constexpr int dataActionSize = 868;
+    static constexpr int editActionSize = 820;
+};
 } // namespace
 
 //==============================================================================
-SetTuneOctDataAction::SetTuneOctDataAction(int slot, const x47390_data::TuneOctData& tuning)
-    : slotNumber(slot), newTuning(tuning)
+template <class Record>
+SetTuningDataAction<Record>::SetTuningDataAction(int slot, const Record& tuning) : slotNumber(slot), newTuning(tuning)
 {
 }
 
-bool SetTuneOctDataAction::perform()
+template <class Record>
+bool SetTuningDataAction<Record>::perform()
 {
-    auto& target = library().getTuneOctData(slotNumber);
+    auto& target = Tuning<Record>::slot(slotNumber);
     savedTuning.copyNotesFrom(target);
     target.copyNotesFrom(newTuning);
     edited.noteAndSetEdited();
     return true;
 }
 
-bool SetTuneOctDataAction::undo()
+template <class Record>
+bool SetTuningDataAction<Record>::undo()
 {
-    library().getTuneOctData(slotNumber).copyNotesFrom(savedTuning);
+    Tuning<Record>::slot(slotNumber).copyNotesFrom(savedTuning);
     edited.restoreEdited();
     return true;
 }
 
-//==============================================================================
-SetTuneScaleDataAction::SetTuneScaleDataAction(int slot, const x47390_data::TuneScaleData& tuning)
-    : slotNumber(slot), newTuning(tuning)
+template <class Record>
+int SetTuningDataAction<Record>::getSizeInUnits()
 {
-}
-
-bool SetTuneScaleDataAction::perform()
-{
-    auto& target = library().getTuneScaleData(slotNumber);
-    savedTuning.copyNotesFrom(target);
-    target.copyNotesFrom(newTuning);
-    edited.noteAndSetEdited();
-    return true;
-}
-
-bool SetTuneScaleDataAction::undo()
-{
-    library().getTuneScaleData(slotNumber).copyNotesFrom(savedTuning);
-    edited.restoreEdited();
-    return true;
+    return Tuning<Record>::dataActionSize;
 }
 
 //==============================================================================
-SetTuneOctEditAction::SetTuneOctEditAction(int slot) : slotNumber(slot)
+template <class Record>
+SetTuningEditAction<Record>::SetTuningEditAction(int slot) : slotNumber(slot)
 {
-    x47390_data::CurrentTuneOctData::getInstance();
-    snapshot = x47390_data::CurrentTuneOctData::editBuffer;
+    Tuning<Record>::Current::getInstance();
+    snapshot = Tuning<Record>::Current::editBuffer;
 }
 
-bool SetTuneOctEditAction::perform()
+template <class Record>
+bool SetTuningEditAction<Record>::perform()
 {
+    using T = Tuning<Record>;
     // What is saved and what is written are the same slot, so undo restores the slot that changed.
-    auto& target = library().getTuneOctData(slotNumber);
+    auto& target = T::slot(slotNumber);
     savedTuning.copyNotesFrom(target);
-    x47390_data::CurrentTuneOctData::getInstance();
-    x47390_data::CurrentTuneOctData::editBuffer = snapshot;
-    if (isOctSlot(slotNumber))
+    T::Current::getInstance();
+    T::Current::editBuffer = snapshot;
+    if (T::isSlot(slotNumber))
     {
-        x47390_data::CurrentTuneOctData::setTuneOctToTuningList(slotNumber);
+        T::storeEditBuffer(slotNumber);
     }
     else
     {
@@ -102,43 +107,22 @@ bool SetTuneOctEditAction::perform()
     return true;
 }
 
-bool SetTuneOctEditAction::undo()
+template <class Record>
+bool SetTuningEditAction<Record>::undo()
 {
-    library().getTuneOctData(slotNumber).copyNotesFrom(savedTuning);
+    Tuning<Record>::slot(slotNumber).copyNotesFrom(savedTuning);
     edited.restoreEdited();
     return true;
 }
 
-//==============================================================================
-SetTuneScaleEditAction::SetTuneScaleEditAction(int slot) : slotNumber(slot)
+template <class Record>
+int SetTuningEditAction<Record>::getSizeInUnits()
 {
-    x47390_data::CurrentTuneScaleData::getInstance();
-    snapshot = x47390_data::CurrentTuneScaleData::editBuffer;
+    return Tuning<Record>::editActionSize;
 }
 
-bool SetTuneScaleEditAction::perform()
-{
-    auto& target = library().getTuneScaleData(slotNumber);
-    savedTuning.copyNotesFrom(target);
-    x47390_data::CurrentTuneScaleData::getInstance();
-    x47390_data::CurrentTuneScaleData::editBuffer = snapshot;
-    if (isScaleSlot(slotNumber))
-    {
-        x47390_data::CurrentTuneScaleData::setTuneScaleToTuningList(slotNumber);
-    }
-    else
-    {
-        copyMasked(target.notes, snapshot);
-        target.updateHash();
-    }
-    edited.noteAndSetEdited();
-    return true;
-}
-
-bool SetTuneScaleEditAction::undo()
-{
-    library().getTuneScaleData(slotNumber).copyNotesFrom(savedTuning);
-    edited.restoreEdited();
-    return true;
-}
+template class SetTuningDataAction<x47390_data::TuneOctData>;
+template class SetTuningDataAction<x47390_data::TuneScaleData>;
+template class SetTuningEditAction<x47390_data::TuneOctData>;
+template class SetTuningEditAction<x47390_data::TuneScaleData>;
 } // namespace x47390_action

@@ -105,38 +105,138 @@ bool fitsInt(std::int64_t value)
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
 
-// One integer field (the scale's count, the keyboard map's fields). Comment lines and lines without
-// digits are passed over; whatever follows the number on its line is ignored. False when the data ends
-// before a number or the number does not fit in 64 bits.
-bool readIntegerField(ScalaText& text, bool minusAllowed, std::int64_t& result)
+// How a number is written where it is read.
+struct NumberForm
 {
-    std::int64_t value = 0;
-    bool digits = false;
-    bool negative = false;
+    enum class Minus
+    {
+        none,    // a "-" is no part of the number
+        leading, // only before anything else of the number (a pitch)
+        anywhere // anywhere in the field, any number of times (the reference note)
+    };
+    Minus minus = Minus::none;
+    bool point = false; // a decimal point
+    bool slash = false; // a ratio
+    // "x" or "X" marks an unmapped key: the line is skipped like a comment.
+    bool xSkipsLine = false;
+    // Before the digits, a byte that is no part of the number skips the rest of its line (the integer fields);
+    // otherwise it is passed over. Spaces are always passed over.
+    bool strayBytesSkipLine = false;
+};
+
+// What was read of one number.
+struct ScannedNumber
+{
+    enum class End
+    {
+        afterDigits, // a byte after the digits ended it; the rest of that line has been skipped
+        dataEnded,   // the data ended, after digits or before any
+        failed       // a mark the number cannot have there
+    };
+    End end = End::dataEnded;
+    int digits = 0;
+    bool minus = false;
+    bool point = false;
+    bool slash = false;
+    // The digits before the point or slash, and those after the slash, in 64 bits as long as they fit.
+    std::int64_t integerPart = 0;
+    std::int64_t denominator = 0;
+    bool integerTooLong = false;
+    bool denominatorTooLong = false;
+    // Ratio terms too long for 64 bits (real files have them) are taken by their value in floating point.
+    double numeratorValue = 0.0;
+    double denominatorValue = 0.0;
+    // The digits as a decimal number in single precision, the point included.
+    float accumulator = 0.0f;
+};
+
+// Reads one number of the given form; comment lines ("!") before it are passed over, and whatever follows it on
+// its line is ignored. Every number of both files is read here.
+ScannedNumber scanNumber(ScalaText& text, const NumberForm& form)
+{
+    ScannedNumber n;
+    float weight = 0.1f;
+    const auto fail = [&n]
+    {
+        n.end = ScannedNumber::End::failed;
+        return n;
+    };
     for (;;)
     {
         const int b = text.nextDeciding();
         if (b < 0)
-            return false;
+        {
+            n.end = ScannedNumber::End::dataEnded;
+            return n;
+        }
         if (isDigit(b))
         {
-            if (!appendDigit(value, b - '0'))
-                return false;
-            digits = true;
+            const int d = b - '0';
+            if (n.slash)
+            {
+                n.denominatorTooLong = n.denominatorTooLong || !appendDigit(n.denominator, d);
+                n.denominatorValue = n.denominatorValue * 10.0 + d;
+            }
+            else if (n.point)
+            {
+                n.accumulator += (float) d * weight;
+                weight = weight / 10.0f;
+            }
+            else
+            {
+                n.integerTooLong = n.integerTooLong || !appendDigit(n.integerPart, d);
+                n.numeratorValue = n.numeratorValue * 10.0 + d;
+                n.accumulator = n.accumulator * 10.0f + (float) d;
+            }
+            ++n.digits;
             continue;
         }
-        if (b == ' ' && !digits)
-            continue;
-        if (b == '-' && minusAllowed)
+        if (b == '-' && form.minus != NumberForm::Minus::none)
         {
-            negative = true;
+            if (form.minus == NumberForm::Minus::leading && (n.digits > 0 || n.point || n.slash || n.minus))
+                return fail();
+            n.minus = true;
             continue;
         }
-        text.skipRestOfLine(b);
-        if (digits)
-            break;
+        if (b == '.' && form.point)
+        {
+            if (n.point || n.slash)
+                return fail();
+            n.point = true;
+            continue;
+        }
+        if (b == '/' && form.slash)
+        {
+            if (n.slash || n.point)
+                return fail();
+            n.slash = true;
+            continue;
+        }
+        if (b == ' ' && n.digits == 0)
+            continue;
+        const bool comment = b == '!' || (form.xSkipsLine && (b == 'x' || b == 'X'));
+        if (comment || form.strayBytesSkipLine || n.digits > 0)
+            text.skipRestOfLine(b);
+        if (n.digits > 0)
+        {
+            n.end = ScannedNumber::End::afterDigits;
+            return n;
+        }
     }
-    result = negative ? -value : value;
+}
+
+// One integer field (the scale's count, the keyboard map's fields). Comment lines and lines without
+// digits are passed over; whatever follows the number on its line is ignored. False when the data ends
+// before a number ends or the number does not fit in 64 bits.
+bool readIntegerField(ScalaText& text, bool minusAllowed, std::int64_t& result)
+{
+    NumberForm form;
+    form.minus = minusAllowed ? NumberForm::Minus::anywhere : NumberForm::Minus::none;
+    form.strayBytesSkipLine = true;
+    const auto n = scanNumber(text, form);
+    if (n.end != ScannedNumber::End::afterDigits || n.integerTooLong)
+        return false;
+    result = n.minus ? -n.integerPart : n.integerPart;
     return true;
 }
 
@@ -151,99 +251,28 @@ enum class PitchResult
 // semitones, single precision. Whatever follows a value on its line is ignored.
 PitchResult readPitchValue(ScalaText& text, float& pitch)
 {
-    int digits = 0;
-    bool minus = false;
-    bool point = false;
-    bool slash = false;
-    std::int64_t integerPart = 0;
-    std::int64_t denominator = 0;
-    // Ratio terms too long for 64 bits (real files have them) are taken by their value in floating point.
-    double numeratorValue = 0.0;
-    double denominatorValue = 0.0;
-    bool numeratorTooLong = false;
-    bool denominatorTooLong = false;
-    float accumulator = 0.0f;
-    float weight = 0.1f;
-
-    for (;;)
-    {
-        const int b = text.nextDeciding();
-        if (b < 0)
-        {
-            if (digits == 0)
-                return PitchResult::noValue;
-            break;
-        }
-        if (isDigit(b))
-        {
-            const int d = b - '0';
-            if (slash)
-            {
-                denominatorTooLong = denominatorTooLong || !appendDigit(denominator, d);
-                denominatorValue = denominatorValue * 10.0 + d;
-            }
-            else if (point)
-            {
-                accumulator += (float) d * weight;
-                weight = weight / 10.0f;
-            }
-            else
-            {
-                numeratorTooLong = numeratorTooLong || !appendDigit(integerPart, d);
-                numeratorValue = numeratorValue * 10.0 + d;
-                accumulator = accumulator * 10.0f + (float) d;
-            }
-            ++digits;
-            continue;
-        }
-        if (b == '-')
-        {
-            if (digits > 0 || point || slash || minus)
-                return PitchResult::failed;
-            minus = true;
-            continue;
-        }
-        if (b == '.')
-        {
-            if (point || slash)
-                return PitchResult::failed;
-            point = true;
-            continue;
-        }
-        if (b == '/')
-        {
-            if (slash || point)
-                return PitchResult::failed;
-            slash = true;
-            continue;
-        }
-        if (b == '!')
-        {
-            text.skipRestOfLine(b);
-            if (digits > 0)
-                break;
-            continue;
-        }
-        // Any other byte ends a value; before a value it is passed over.
-        if (digits > 0)
-        {
-            text.skipRestOfLine(b);
-            break;
-        }
-    }
+    NumberForm form;
+    form.minus = NumberForm::Minus::leading;
+    form.point = true;
+    form.slash = true;
+    const auto n = scanNumber(text, form);
+    if (n.end == ScannedNumber::End::failed)
+        return PitchResult::failed;
+    if (n.digits == 0)
+        return PitchResult::noValue;
 
     float value = 0.0f;
-    if (point)
+    if (n.point)
     {
-        if (numeratorTooLong)
+        if (n.integerTooLong)
             return PitchResult::failed;
-        value = accumulator / 100.0f;
+        value = n.accumulator / 100.0f;
     }
-    else if (numeratorTooLong || denominatorTooLong)
+    else if (n.integerTooLong || n.denominatorTooLong)
     {
-        double ratio = numeratorValue;
-        if (slash && denominatorValue != 0.0)
-            ratio = ratio / denominatorValue;
+        double ratio = n.numeratorValue;
+        if (n.slash && n.denominatorValue != 0.0)
+            ratio = ratio / n.denominatorValue;
         if (!(ratio > 0.0) || !std::isfinite(ratio))
             return PitchResult::failed;
         value = (float) (std::log(ratio) / 0.6931471805599453 * 12.0);
@@ -251,14 +280,14 @@ PitchResult readPitchValue(ScalaText& text, float& pitch)
     else
     {
         // A denominator of 0 is ignored; a ratio of 0 has no pitch.
-        float ratio = slash ? (float) integerPart : accumulator;
-        if (slash && denominator != 0)
-            ratio = ratio / (float) denominator;
-        if (integerPart == 0 || !(ratio > 0.0f))
+        float ratio = n.slash ? (float) n.integerPart : n.accumulator;
+        if (n.slash && n.denominator != 0)
+            ratio = ratio / (float) n.denominator;
+        if (n.integerPart == 0 || !(ratio > 0.0f))
             return PitchResult::failed;
         value = std::log(ratio) / 0.6931472f * 12.0f;
     }
-    if (minus)
+    if (n.minus)
         value = -value;
     if (!std::isfinite(value))
         return PitchResult::failed;
@@ -297,54 +326,15 @@ bool parseScale(ScalaText& text, ScalaDataImporter::Scale& result)
 // The reference frequency in hertz: digits with at most one point. It must be followed by more data.
 bool readFrequency(ScalaText& text, float& frequency)
 {
-    float value = 0.0f;
-    float weight = 0.1f;
-    bool digits = false;
-    bool point = false;
-    for (;;)
-    {
-        const int b = text.nextDeciding();
-        if (b < 0)
-            return false;
-        if (isDigit(b))
-        {
-            const int d = b - '0';
-            if (point)
-            {
-                value += (float) d * weight;
-                weight = weight / 10.0f;
-            }
-            else
-            {
-                value = value * 10.0f + (float) d;
-            }
-            digits = true;
-            continue;
-        }
-        if (b == '.')
-        {
-            if (point)
-                return false;
-            point = true;
-            continue;
-        }
-        if (b == '!')
-        {
-            text.skipRestOfLine(b);
-            if (digits)
-                break;
-            continue;
-        }
-        if (digits)
-        {
-            text.skipRestOfLine(b);
-            break;
-        }
-    }
-    // A frequency of 0 (or beyond single precision) would give the keys no finite pitch.
-    if (!(value > 0.0f) || !std::isfinite(value))
+    NumberForm form;
+    form.point = true;
+    const auto n = scanNumber(text, form);
+    if (n.end != ScannedNumber::End::afterDigits)
         return false;
-    frequency = value;
+    // A frequency of 0 (or beyond single precision) would give the keys no finite pitch.
+    if (!(n.accumulator > 0.0f) || !std::isfinite(n.accumulator))
+        return false;
+    frequency = n.accumulator;
     return true;
 }
 
@@ -356,46 +346,20 @@ bool readMapping(ScalaText& text, ScalaDataImporter::KeyboardMap& map)
         map.mapping[0] = 0;
         return true;
     }
+    NumberForm form;
+    form.xSkipsLine = true;
     int stored = 0;
-    bool ended = false;
-    while (stored < map.mapSize && !ended)
+    while (stored < map.mapSize)
     {
-        std::int64_t value = 0;
-        bool digits = false;
-        for (;;)
+        const auto n = scanNumber(text, form);
+        if (n.digits > 0)
         {
-            const int b = text.nextDeciding();
-            if (b < 0)
-            {
-                ended = true;
-                break;
-            }
-            if (isDigit(b))
-            {
-                if (!appendDigit(value, b - '0'))
-                    return false;
-                digits = true;
-                continue;
-            }
-            if (b == 'x' || b == 'X' || b == '!')
-            {
-                text.skipRestOfLine(b);
-                if (digits)
-                    break;
-                continue;
-            }
-            if (digits)
-            {
-                text.skipRestOfLine(b);
-                break;
-            }
-        }
-        if (digits)
-        {
-            if (!fitsInt(value))
+            if (n.integerTooLong || !fitsInt(n.integerPart))
                 return false;
-            map.mapping[(size_t) stored++] = (int) value;
+            map.mapping[(size_t) stored++] = (int) n.integerPart;
         }
+        if (n.end == ScannedNumber::End::dataEnded)
+            break;
     }
     return stored == map.mapSize;
 }
@@ -513,26 +477,28 @@ int selectedScaleSlot()
 }
 
 // The laid-out notes become the edit buffer and, as one undoable step, the library slot's tuning.
-void storeUserScale(const ScaleNotes& notes, const ScaleFlags& flags)
+template <class Holder, class Action, class Notes, class Flags>
+void storeTuning(const Notes& notes, const Flags& flags, const char* stepName, int slot, void (Holder::*changed)())
 {
-    auto* holder = x47390_data::CurrentTuneScaleData::getInstance();
-    x47390_data::CurrentTuneScaleData::editBuffer = notes;
+    auto* holder = Holder::getInstance();
+    Holder::editBuffer = notes;
     holder->displayFlags = flags;
     auto* undoManager = application::ApplicationUndoManager::getInstance();
-    undoManager->beginNewTransaction("PasteTuneScale");
-    undoManager->perform(new x47390_action::SetTuneScaleEditAction(selectedScaleSlot()));
-    holder->tuneScaleChanged();
+    undoManager->beginNewTransaction(stepName);
+    undoManager->perform(new Action(slot));
+    (holder->*changed)();
+}
+
+void storeUserScale(const ScaleNotes& notes, const ScaleFlags& flags)
+{
+    storeTuning<x47390_data::CurrentTuneScaleData, x47390_action::SetTuneScaleEditAction>(
+        notes, flags, "PasteTuneScale", selectedScaleSlot(), &x47390_data::CurrentTuneScaleData::tuneScaleChanged);
 }
 
 void storeUserOctave(const OctNotes& notes, const OctFlags& flags)
 {
-    auto* holder = x47390_data::CurrentTuneOctData::getInstance();
-    x47390_data::CurrentTuneOctData::editBuffer = notes;
-    holder->displayFlags = flags;
-    auto* undoManager = application::ApplicationUndoManager::getInstance();
-    undoManager->beginNewTransaction("PasteTuneOct");
-    undoManager->perform(new x47390_action::SetTuneOctEditAction(selectedOctaveSlot()));
-    holder->tuneOctChanged();
+    storeTuning<x47390_data::CurrentTuneOctData, x47390_action::SetTuneOctEditAction>(
+        notes, flags, "PasteTuneOct", selectedOctaveSlot(), &x47390_data::CurrentTuneOctData::tuneOctChanged);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "midi/CJQZMidi.h"
 
+#include "midi/WakeUpSignal.h"
+
 #include <algorithm>
 
 CJQZMidi::CJQZMidi(std::shared_ptr<platform::midi::MidiBackend> midiBackend)
@@ -295,6 +297,8 @@ void CJQZMidi::callListeners(Fn&& fn)
 
 void CJQZMidi::midiBytesReceived(const std::uint8_t* data, size_t size)
 {
+    // A task waiting for a reply is woken once every listener has had it and the listener lock is free again.
+    const midi::WakeUpSignal::HandOver handOver;
     parser.parse(data, size, *this);
 }
 

@@ -34,6 +34,66 @@ void storeReceivedLiveset(x47390_data::FavoriteData& liveset, const juce::Memory
                 liveset.entries[(size_t) bank][(size_t) position] = bytes[at] | (bytes[at + 1] << 8);
         }
 }
+
+// The k-th of the library's programs is program k.
+int everyProgram(int k)
+{
+    return k;
+}
+
+// Receives count programs, the k-th of them numbered numberOf(k), into the same numbers of the target.
+template <class Number>
+int receivePrograms(midi::MidiCommunicationProcess& process, int channel, int count, Number&& numberOf,
+                    x47390_data::LibraryData& target)
+{
+    ProgramDataReceiver receiver(communicationPort(), channel);
+    return transferEach(process, count,
+                        [&](int k)
+                        {
+                            const int n = numberOf(k);
+                            const int r = receiver.execute(n);
+                            if (r == 0)
+                                storeReceivedProgram(target.getProgramData(n), receiver.getProgramData());
+                            return r;
+                        });
+}
+
+// Writes count programs of the source, the k-th of them numbered numberOf(k), to the same numbers.
+template <class Number>
+int writePrograms(midi::MidiCommunicationProcess& process, int channel, int count, Number&& numberOf,
+                  const x47390_data::LibraryData& source)
+{
+    ProgramDataTransmitter transmitter(communicationPort(), channel);
+    return transferEach(process, count,
+                        [&](int k)
+                        {
+                            const int n = numberOf(k);
+                            return transmitter.execute(n, source.getProgramData(n));
+                        });
+}
+
+// Receives the six user scales or user octaves into the target's records, the progress going from 0 to 1 again.
+// Returns a result code, 0 when all came.
+template <class Receiver, class Record, class Slot>
+int receiveTunings(midi::MidiCommunicationProcess& process, int channel, const Record& (Receiver::*received)() const,
+                   Slot&& slot)
+{
+    Receiver receiver(communicationPort(), channel);
+    const int e = transferEach(process, numTunings,
+                               [&](int i)
+                               {
+                                   const int r = receiver.execute((uint8_t) i);
+                                   if (r == 0)
+                                       slot(i).copyNotesFrom((receiver.*received)());
+                                   return r;
+                               });
+    if (e != 0)
+        return e;
+    if (process.isCancelRequested())
+        return reportCancel(process);
+    process.setProgress(1.0f);
+    return 0;
+}
 } // namespace
 
 juce::MemoryBlock mergeLivesetBlock(const juce::MemoryBlock& instrumentBlock, const x47390_data::FavoriteData& liveset)
@@ -67,18 +127,8 @@ int ReceiveLibraryProcess::execute()
         return identity.result;
     auto* port = communicationPort();
 
-    {
-        ProgramDataReceiver receiver(port, identity.channel);
-        for (int n = 0; n < numPrograms; ++n)
-        {
-            if (isCancelRequested())
-                break;
-            if (const int e = receiver.execute(n); e != 0)
-                return reportFailure(*this, e);
-            storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
-            setProgress((float) n / (float) numPrograms);
-        }
-    }
+    if (const int e = receivePrograms(*this, identity.channel, numPrograms, everyProgram, *target); e != 0)
+        return e;
     if (isCancelRequested())
         return reportCancel(*this);
 
@@ -90,38 +140,17 @@ int ReceiveLibraryProcess::execute()
         setProgress(1.0f);
     }
 
+    const auto scale = [this](int i) -> auto&
     {
-        TuneScaleDataReceiver receiver(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if (isCancelRequested())
-                break;
-            if (const int e = receiver.execute((uint8_t) i); e != 0)
-                return reportFailure(*this, e);
-            target->getTuneScaleData(i).copyNotesFrom(receiver.getTuneScaleData());
-            setProgress((float) i / (float) numTunings);
-        }
-        if (isCancelRequested())
-            return reportCancel(*this);
-        setProgress(1.0f);
-    }
-
+        return target->getTuneScaleData(i);
+    };
+    if (const int e = receiveTunings(*this, identity.channel, &TuneScaleDataReceiver::getTuneScaleData, scale); e != 0)
+        return e;
+    const auto octave = [this](int i) -> auto&
     {
-        TuneOctDataReceiver receiver(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if (isCancelRequested())
-                break;
-            if (const int e = receiver.execute((uint8_t) i); e != 0)
-                return reportFailure(*this, e);
-            target->getTuneOctData(i).copyNotesFrom(receiver.getTuneOctData());
-            setProgress((float) i / (float) numTunings);
-        }
-        if (isCancelRequested())
-            return reportCancel(*this);
-        setProgress(1.0f);
-    }
-    return 0;
+        return target->getTuneOctData(i);
+    };
+    return receiveTunings(*this, identity.channel, &TuneOctDataReceiver::getTuneOctData, octave);
 }
 
 //==============================================================================
@@ -141,21 +170,10 @@ int ReceiveSelectedProgramProcess::execute()
     if (identity.result != 0)
         return identity.result;
 
-    const int count = (int) selection->size();
-    if (count > 0)
-    {
-        ProgramDataReceiver receiver(communicationPort(), identity.channel);
-        for (int k = 0; k < count; ++k)
-        {
-            if (isCancelRequested())
-                break;
-            const int n = (*selection)[(size_t) k];
-            if (const int e = receiver.execute(n); e != 0)
-                return reportFailure(*this, e);
-            storeReceivedProgram(target->getProgramData(n), receiver.getProgramData());
-            setProgress((float) k / (float) count);
-        }
-    }
+    const auto selected = [this](int k) { return (*selection)[(size_t) k]; };
+    if (!selection->empty())
+        if (const int e = receivePrograms(*this, identity.channel, (int) selection->size(), selected, *target); e != 0)
+            return e;
     if (isCancelRequested())
         return reportCancel(*this);
     return 0;
@@ -176,42 +194,22 @@ int WriteLibraryProcess::execute()
         return identity.result;
     auto* port = communicationPort();
 
-    // A cancel skips every remaining item of the three loops.
-    bool cancelled = false;
-    {
-        ProgramDataTransmitter transmitter(port, identity.channel);
-        for (int n = 0; n < numPrograms && !cancelled; ++n)
-        {
-            if ((cancelled = isCancelRequested()))
-                break;
-            if (const int e = transmitter.execute(n, source->getProgramData(n)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) n / (float) numPrograms);
-        }
-    }
-    if (!cancelled)
+    // A cancel skips every remaining item of the three loops: each tests for it before its first item.
+    if (const int e = writePrograms(*this, identity.channel, numPrograms, everyProgram, *source); e != 0)
+        return e;
     {
         TuneScaleDataTransmitter transmitter(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if ((cancelled = isCancelRequested()))
-                break;
-            if (const int e = transmitter.execute((uint8_t) i, source->getTuneScaleData(i)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) i / (float) numTunings);
-        }
+        const int e = transferEach(
+            *this, numTunings, [&](int i) { return transmitter.execute((uint8_t) i, source->getTuneScaleData(i)); });
+        if (e != 0)
+            return e;
     }
-    if (!cancelled)
     {
         TuneOctDataTransmitter transmitter(port, identity.channel);
-        for (int i = 0; i < numTunings; ++i)
-        {
-            if ((cancelled = isCancelRequested()))
-                break;
-            if (const int e = transmitter.execute((uint8_t) i, source->getTuneOctData(i)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) i / (float) numTunings);
-        }
+        const int e = transferEach(*this, numTunings,
+                                   [&](int i) { return transmitter.execute((uint8_t) i, source->getTuneOctData(i)); });
+        if (e != 0)
+            return e;
     }
     if (isCancelRequested())
         return reportCancel(*this);
@@ -250,20 +248,10 @@ int WriteSelectedProgramProcess::execute()
     if (identity.result != 0)
         return identity.result;
 
-    const int count = (int) selection->size();
-    if (count > 0)
-    {
-        ProgramDataTransmitter transmitter(communicationPort(), identity.channel);
-        for (int k = 0; k < count; ++k)
-        {
-            if (isCancelRequested())
-                break;
-            const int n = (*selection)[(size_t) k];
-            if (const int e = transmitter.execute(n, source->getProgramData(n)); e != 0)
-                return reportFailure(*this, e);
-            setProgress((float) k / (float) count);
-        }
-    }
+    const auto selected = [this](int k) { return (*selection)[(size_t) k]; };
+    if (!selection->empty())
+        if (const int e = writePrograms(*this, identity.channel, (int) selection->size(), selected, *source); e != 0)
+            return e;
     if (isCancelRequested())
         return reportCancel(*this);
     return 0;

@@ -1,9 +1,12 @@
 #include "midi/MidiMessageQueue.h"
 
+#include <utility>
+
 namespace midi
 {
 void MidiMessageQueue::push(const uint8_t* bytes, size_t count)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         messages.push_back({Message(bytes, bytes + count), Clock::now()});
@@ -13,8 +16,10 @@ void MidiMessageQueue::push(const uint8_t* bytes, size_t count)
             bytesQueued -= messages.front().bytes.size();
             messages.pop_front();
         }
+        wake = std::exchange(waiting, false);
     }
-    arrived.notify_one();
+    if (wake)
+        WakeUpSignal::post(arrived);
 }
 
 bool MidiMessageQueue::popUntil(Message& message, Clock::time_point deadline)
@@ -35,17 +40,26 @@ bool MidiMessageQueue::popUntil(Message& message, Clock::time_point deadline)
         }
         if (interrupted || Clock::now() >= deadline)
             return false;
-        arrived.wait_until(guard, deadline);
+        // A wake-up that finds nothing new (one left over from a wait that had already timed out) only
+        // brings the thread back here.
+        waiting = true;
+        guard.unlock();
+        arrived->waitUntil(deadline);
+        guard.lock();
+        waiting = false;
     }
 }
 
 void MidiMessageQueue::interrupt()
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         interrupted = true;
+        wake = std::exchange(waiting, false);
     }
-    arrived.notify_all();
+    if (wake)
+        WakeUpSignal::post(arrived);
 }
 
 void MidiMessageQueue::clearInterrupt()

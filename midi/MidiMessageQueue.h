@@ -1,18 +1,21 @@
 #pragma once
 
+#include "midi/WakeUpSignal.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace midi
 {
 // The received system exclusive messages of one communication task, oldest first, each with the time it
-// arrived. The MIDI receive thread pushes, the task's own thread pops; a pop waits on a condition variable,
-// so a waiting exchange uses no CPU.
+// arrived. The MIDI receive thread pushes, the task's own thread pops; a pop sleeps until a push wakes it,
+// so a waiting exchange uses no CPU. A push made while the port hands a message to its listeners wakes the
+// waiting thread once that hand-over is over (WakeUpSignal::HandOver).
 class MidiMessageQueue
 {
 public:
@@ -47,7 +50,9 @@ private:
     };
 
     mutable std::mutex lock;
-    std::condition_variable arrived;
+    bool waiting = false; // a pop sleeps, or is about to: the next push or interrupt wakes it
+    // Shared with a wake-up still to come after the queue has gone.
+    const std::shared_ptr<WakeUpSignal> arrived = std::make_shared<WakeUpSignal>();
     std::deque<Entry> messages;
     size_t bytesQueued = 0;
     bool interrupted = false;

@@ -29,4 +29,21 @@ int reportCancel(midi::MidiCommunicationProcess& process);
 
 // Sets the status and detail texts of a failure and returns its code.
 int reportFailure(midi::MidiCommunicationProcess& process, int result);
+
+// Transfers the items 0 to count - 1 in turn: a cancel test before each, transfer(i) (a result code), then the
+// progress i / count. Stops at a cancel, which the caller reports (0), or at the first failure, which is reported
+// and whose code is returned.
+template <class Transfer>
+int transferEach(midi::MidiCommunicationProcess& process, int count, Transfer&& transfer)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (process.isCancelRequested())
+            break;
+        if (const int e = transfer(i); e != 0)
+            return reportFailure(process, e);
+        process.setProgress((float) i / (float) count);
+    }
+    return 0;
+}
 } // namespace x47390_midi

@@ -9,6 +9,49 @@ namespace x47390_midi
 {
 namespace
 {
+// What each record's transfers use: their tasks and the keys of their window titles and status texts.
+template <class Record>
+struct RecordTransfer;
+
+template <>
+struct RecordTransfer<x47390_data::TuneOctData>
+{
+    using Receiver = TuneOctDataReceiver;
+    using Transmitter = TuneOctDataTransmitter;
+    using CurrentTransmitter = CurrentTuneOctTransmitter;
+    static const x47390_data::TuneOctData& received(const Receiver& receiver) { return receiver.getTuneOctData(); }
+    static constexpr const char* receiveTitle = "ConnectionReceiveTuneOctTitle";
+    static constexpr const char* receiveStatus = "CommunicationProcessReceiveSelectedOctave";
+    static constexpr const char* writeTitle = "ConnectionWriteTuneOctTitle";
+    static constexpr const char* writeStatus = "CommunicationProcessWriteSelectedOctave";
+    static constexpr const char* currentTitle = "ConnectionTransmitCurrentTuneOctTitle";
+    static constexpr const char* currentStatus = "CommunicationProcessTransmitCurrentTuneOct";
+};
+
+template <>
+struct RecordTransfer<x47390_data::TuneScaleData>
+{
+    using Receiver = TuneScaleDataReceiver;
+    using Transmitter = TuneScaleDataTransmitter;
+    using CurrentTransmitter = CurrentTuneScaleTransmitter;
+    static const x47390_data::TuneScaleData& received(const Receiver& receiver) { return receiver.getTuneScaleData(); }
+    static constexpr const char* receiveTitle = "ConnectionReceiveTuneScaleTitle";
+    static constexpr const char* receiveStatus = "CommunicationProcessReceiveSelectedScale";
+    static constexpr const char* writeTitle = "ConnectionWriteTuneScaleTitle";
+    static constexpr const char* writeStatus = "CommunicationProcessWriteSelectedScale";
+    static constexpr const char* currentTitle = "ConnectionTransmitCurrentTuneScaleTitle";
+    static constexpr const char* currentStatus = "CommunicationProcessTransmitCurrentTuneScale";
+};
+
+// The program is only ever sent to the edit buffer.
+template <>
+struct RecordTransfer<x47390_data::ProgramData>
+{
+    using CurrentTransmitter = CurrentProgramTransmitter;
+    static constexpr const char* currentTitle = "ConnectionTransmitCurrentProgramTitle";
+    static constexpr const char* currentStatus = "CommunicationProcessTransmitCurrentProgram";
+};
+
 // Runs one exchange after the identity check and reports a failure with the texts of its code.
 template <class Exchange>
 int runSingleExchange(midi::MidiCommunicationProcess& process, const char* statusKey, Exchange&& exchange)
@@ -22,117 +65,64 @@ int runSingleExchange(midi::MidiCommunicationProcess& process, const char* statu
 }
 } // namespace
 
-ReceiveTuneOctProcess::ReceiveTuneOctProcess(int s) : slot(s) {}
-
-juce::String ReceiveTuneOctProcess::getTitle()
+template <class Record>
+juce::String ReceiveTuningProcess<Record>::getTitle()
 {
-    return midi::localisedText("ConnectionReceiveTuneOctTitle");
+    return midi::localisedText(RecordTransfer<Record>::receiveTitle);
 }
 
-int ReceiveTuneOctProcess::execute()
+template <class Record>
+int ReceiveTuningProcess<Record>::execute()
 {
-    return runSingleExchange(*this, "CommunicationProcessReceiveSelectedOctave",
+    using Transfer = RecordTransfer<Record>;
+    return runSingleExchange(*this, Transfer::receiveStatus,
                              [this](int channel)
                              {
-                                 TuneOctDataReceiver receiver(communicationPort(), channel);
+                                 typename Transfer::Receiver receiver(communicationPort(), channel);
                                  const int e = receiver.execute((uint8_t) slot);
                                  if (e == 0)
-                                     received.copyNotesFrom(receiver.getTuneOctData());
+                                     received.copyNotesFrom(Transfer::received(receiver));
                                  return e;
                              });
 }
 
-ReceiveTuneScaleProcess::ReceiveTuneScaleProcess(int s) : slot(s) {}
-
-juce::String ReceiveTuneScaleProcess::getTitle()
+template <class Record>
+juce::String TransmitTuningProcess<Record>::getTitle()
 {
-    return midi::localisedText("ConnectionReceiveTuneScaleTitle");
+    return midi::localisedText(RecordTransfer<Record>::writeTitle);
 }
 
-int ReceiveTuneScaleProcess::execute()
+template <class Record>
+int TransmitTuningProcess<Record>::execute()
 {
-    return runSingleExchange(*this, "CommunicationProcessReceiveSelectedScale",
-                             [this](int channel)
-                             {
-                                 TuneScaleDataReceiver receiver(communicationPort(), channel);
-                                 const int e = receiver.execute((uint8_t) slot);
-                                 if (e == 0)
-                                     received.copyNotesFrom(receiver.getTuneScaleData());
-                                 return e;
-                             });
-}
-
-TransmitTuneOctProcess::TransmitTuneOctProcess(int s, const x47390_data::TuneOctData* src) : slot(s), source(src) {}
-
-juce::String TransmitTuneOctProcess::getTitle()
-{
-    return midi::localisedText("ConnectionWriteTuneOctTitle");
-}
-
-int TransmitTuneOctProcess::execute()
-{
+    using Transfer = RecordTransfer<Record>;
     return runSingleExchange(
-        *this, "CommunicationProcessWriteSelectedOctave",
+        *this, Transfer::writeStatus,
         [this](int channel)
-        { return TuneOctDataTransmitter(communicationPort(), channel).execute((uint8_t) slot, *source); });
+        { return typename Transfer::Transmitter(communicationPort(), channel).execute((uint8_t) slot, *source); });
 }
 
-TransmitTuneScaleProcess::TransmitTuneScaleProcess(int s, const x47390_data::TuneScaleData* src) : slot(s), source(src)
+template <class Record>
+juce::String TransmitCurrentDataProcess<Record>::getTitle()
 {
+    return midi::localisedText(RecordTransfer<Record>::currentTitle);
 }
 
-juce::String TransmitTuneScaleProcess::getTitle()
+template <class Record>
+int TransmitCurrentDataProcess<Record>::execute()
 {
-    return midi::localisedText("ConnectionWriteTuneScaleTitle");
-}
-
-int TransmitTuneScaleProcess::execute()
-{
+    using Transfer = RecordTransfer<Record>;
     return runSingleExchange(
-        *this, "CommunicationProcessWriteSelectedScale",
+        *this, Transfer::currentStatus,
         [this](int channel)
-        { return TuneScaleDataTransmitter(communicationPort(), channel).execute((uint8_t) slot, *source); });
+        { return typename Transfer::CurrentTransmitter(communicationPort(), channel).execute(*source); });
 }
 
-TransmitCurrentProgramProcess::TransmitCurrentProgramProcess(const x47390_data::ProgramData* src) : source(src) {}
-
-juce::String TransmitCurrentProgramProcess::getTitle()
-{
-    return midi::localisedText("ConnectionTransmitCurrentProgramTitle");
-}
-
-int TransmitCurrentProgramProcess::execute()
-{
-    return runSingleExchange(*this, "CommunicationProcessTransmitCurrentProgram",
-                             [this](int channel)
-                             { return CurrentProgramTransmitter(communicationPort(), channel).execute(*source); });
-}
-
-TransmitCurrentTuneOctProcess::TransmitCurrentTuneOctProcess(const x47390_data::TuneOctData* src) : source(src) {}
-
-juce::String TransmitCurrentTuneOctProcess::getTitle()
-{
-    return midi::localisedText("ConnectionTransmitCurrentTuneOctTitle");
-}
-
-int TransmitCurrentTuneOctProcess::execute()
-{
-    return runSingleExchange(*this, "CommunicationProcessTransmitCurrentTuneOct",
-                             [this](int channel)
-                             { return CurrentTuneOctTransmitter(communicationPort(), channel).execute(*source); });
-}
-
-TransmitCurrentTuneScaleProcess::TransmitCurrentTuneScaleProcess(const x47390_data::TuneScaleData* src) : source(src) {}
-
-juce::String TransmitCurrentTuneScaleProcess::getTitle()
-{
-    return midi::localisedText("ConnectionTransmitCurrentTuneScaleTitle");
-}
-
-int TransmitCurrentTuneScaleProcess::execute()
-{
-    return runSingleExchange(*this, "CommunicationProcessTransmitCurrentTuneScale",
-                             [this](int channel)
-                             { return CurrentTuneScaleTransmitter(communicationPort(), channel).execute(*source); });
-}
+template class ReceiveTuningProcess<x47390_data::TuneOctData>;
+template class ReceiveTuningProcess<x47390_data::TuneScaleData>;
+template class TransmitTuningProcess<x47390_data::TuneOctData>;
+template class TransmitTuningProcess<x47390_data::TuneScaleData>;
+template class TransmitCurrentDataProcess<x47390_data::ProgramData>;
+template class TransmitCurrentDataProcess<x47390_data::TuneOctData>;
+template class TransmitCurrentDataProcess<x47390_data::TuneScaleData>;
 } // namespace x47390_midi

@@ -6,65 +6,51 @@
 #include "midi/MidiCommunicationProcess.h"
 
 // One user octave or user scale from or to an instrument slot, and the sends to the instrument's edit buffer.
-// None of these can be cancelled.
+// None of these can be cancelled. The octave and scale processes differ only in the record they move: the record's
+// type picks the messages and the texts.
 namespace x47390_midi
 {
-// Receives one user octave into a record of its own; the caller installs it (undoably) only after success, so the
-// library's own octave never holds a half-finished or failed receive.
-class ReceiveTuneOctProcess : public midi::MidiCommunicationProcess
+// Receives one user octave or user scale into a record of its own; the caller installs it (undoably) only after
+// success, so the library's own record never holds a half-finished or failed receive.
+template <class Record>
+class ReceiveTuningProcess : public midi::MidiCommunicationProcess
 {
 public:
-    explicit ReceiveTuneOctProcess(int slot);
+    explicit ReceiveTuningProcess(int instrumentSlot) : slot(instrumentSlot) {}
 
     int execute() override; // 0, 3, 4, 5 or 8
     bool isSuccess(int result) override { return result == 0; }
     juce::String getTitle() override;
     bool isCancellable() override { return false; }
 
-    // The notes and MD5 text received; identity notes until a receive succeeded.
-    const x47390_data::TuneOctData& getReceivedTuneOct() const { return received; }
+    // The notes and MD5 text received; the initial notes until a receive succeeded.
+    const Record& getReceived() const { return received; }
 
 private:
     int slot;
-    x47390_data::TuneOctData received;
+    Record received;
 };
 
-class ReceiveTuneScaleProcess : public midi::MidiCommunicationProcess
+class ReceiveTuneOctProcess : public ReceiveTuningProcess<x47390_data::TuneOctData>
 {
 public:
-    explicit ReceiveTuneScaleProcess(int slot);
-
-    int execute() override; // 0, 3, 4, 5 or 8
-    bool isSuccess(int result) override { return result == 0; }
-    juce::String getTitle() override;
-    bool isCancellable() override { return false; }
-
-    const x47390_data::TuneScaleData& getReceivedTuneScale() const { return received; }
-
-private:
-    int slot;
-    x47390_data::TuneScaleData received;
+    using ReceiveTuningProcess::ReceiveTuningProcess;
+    const x47390_data::TuneOctData& getReceivedTuneOct() const { return getReceived(); }
 };
 
-class TransmitTuneOctProcess : public midi::MidiCommunicationProcess
+class ReceiveTuneScaleProcess : public ReceiveTuningProcess<x47390_data::TuneScaleData>
 {
 public:
-    TransmitTuneOctProcess(int slot, const x47390_data::TuneOctData* source);
-
-    int execute() override; // 0, 3, 4, 6 or 8
-    bool isSuccess(int result) override { return result == 0; }
-    juce::String getTitle() override;
-    bool isCancellable() override { return false; }
-
-private:
-    int slot;
-    const x47390_data::TuneOctData* source;
+    using ReceiveTuningProcess::ReceiveTuningProcess;
+    const x47390_data::TuneScaleData& getReceivedTuneScale() const { return getReceived(); }
 };
 
-class TransmitTuneScaleProcess : public midi::MidiCommunicationProcess
+// Writes one user octave or user scale into an instrument slot.
+template <class Record>
+class TransmitTuningProcess : public midi::MidiCommunicationProcess
 {
 public:
-    TransmitTuneScaleProcess(int slot, const x47390_data::TuneScaleData* source);
+    TransmitTuningProcess(int instrumentSlot, const Record* record) : slot(instrumentSlot), source(record) {}
 
     int execute() override; // 0, 3, 4, 6 or 8
     bool isSuccess(int result) override { return result == 0; }
@@ -73,13 +59,18 @@ public:
 
 private:
     int slot;
-    const x47390_data::TuneScaleData* source;
+    const Record* source;
 };
 
-class TransmitCurrentProgramProcess : public midi::MidiCommunicationProcess
+using TransmitTuneOctProcess = TransmitTuningProcess<x47390_data::TuneOctData>;
+using TransmitTuneScaleProcess = TransmitTuningProcess<x47390_data::TuneScaleData>;
+
+// Sends the program, user octave or user scale being edited to the instrument's edit buffer.
+template <class Record>
+class TransmitCurrentDataProcess : public midi::MidiCommunicationProcess
 {
 public:
-    explicit TransmitCurrentProgramProcess(const x47390_data::ProgramData* source);
+    explicit TransmitCurrentDataProcess(const Record* record) : source(record) {}
 
     int execute() override; // 0, 3, 4, 6 or 8
     bool isSuccess(int result) override { return result == 0; }
@@ -87,34 +78,19 @@ public:
     bool isCancellable() override { return false; }
 
 private:
-    const x47390_data::ProgramData* source;
+    const Record* source;
 };
 
-class TransmitCurrentTuneOctProcess : public midi::MidiCommunicationProcess
-{
-public:
-    explicit TransmitCurrentTuneOctProcess(const x47390_data::TuneOctData* source);
+using TransmitCurrentProgramProcess = TransmitCurrentDataProcess<x47390_data::ProgramData>;
+using TransmitCurrentTuneOctProcess = TransmitCurrentDataProcess<x47390_data::TuneOctData>;
+using TransmitCurrentTuneScaleProcess = TransmitCurrentDataProcess<x47390_data::TuneScaleData>;
 
-    int execute() override; // 0, 3, 4, 6 or 8
-    bool isSuccess(int result) override { return result == 0; }
-    juce::String getTitle() override;
-    bool isCancellable() override { return false; }
-
-private:
-    const x47390_data::TuneOctData* source;
-};
-
-class TransmitCurrentTuneScaleProcess : public midi::MidiCommunicationProcess
-{
-public:
-    explicit TransmitCurrentTuneScaleProcess(const x47390_data::TuneScaleData* source);
-
-    int execute() override; // 0, 3, 4, 6 or 8
-    bool isSuccess(int result) override { return result == 0; }
-    juce::String getTitle() override;
-    bool isCancellable() override { return false; }
-
-private:
-    const x47390_data::TuneScaleData* source;
-};
+// Defined, for these records only, beside the messages.
+extern template class ReceiveTuningProcess<x47390_data::TuneOctData>;
+extern template class ReceiveTuningProcess<x47390_data::TuneScaleData>;
+extern template class TransmitTuningProcess<x47390_data::TuneOctData>;
+extern template class TransmitTuningProcess<x47390_data::TuneScaleData>;
+extern template class TransmitCurrentDataProcess<x47390_data::ProgramData>;
+extern template class TransmitCurrentDataProcess<x47390_data::TuneOctData>;
+extern template class TransmitCurrentDataProcess<x47390_data::TuneScaleData>;
 } // namespace x47390_midi

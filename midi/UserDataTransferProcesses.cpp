@@ -131,6 +131,43 @@ int writeKind(midi::MidiCommunicationProcess& process, x47390_data::UserData& da
     }
     return -1;
 }
+
+// Visits the four kinds in the order they are handled.
+template <class Visit>
+void forEachKind(Visit&& visit)
+{
+    visit(OscKind{});
+    visit(ModFXKind{});
+    visit(DelFXKind{});
+    visit(RevFXKind{});
+}
+
+// The run both processes make: the identity check, then step(kind, channel, first) for each kind in turn until one
+// returns a result code (-1 goes on with the next). An instrument without user-unit slots has nothing to move.
+template <class Step>
+int runOverKinds(midi::MidiCommunicationProcess& process, const char* statusKey, Step&& step)
+{
+    const auto identity = startRun(process, statusKey);
+    if (identity.result != 0)
+        return identity.result;
+
+    if (!isUserSlotRevisionGated(identity.identity))
+    {
+        int r = -1;
+        bool first = true;
+        forEachKind(
+            [&](auto kind)
+            {
+                if (r < 0)
+                    r = step(kind, identity.channel, first);
+                first = false;
+            });
+        if (r >= 0)
+            return r;
+    }
+    process.setProgress(1.0f);
+    return 0;
+}
 } // namespace
 
 bool isUserSlotRevisionGated(const int identity[3])
@@ -148,26 +185,10 @@ juce::String ReceiveUserDataProcess::getTitle()
 
 int ReceiveUserDataProcess::execute()
 {
-    const auto identity = startRun(*this, "CommunicationProcessReceiveUserData");
-    if (identity.result != 0)
-        return identity.result;
-
-    if (!isUserSlotRevisionGated(identity.identity))
-    {
-        int done = 0;
-        const int ch = identity.channel;
-        int r = receiveKind<OscKind>(*this, *target, ch, done);
-        if (r < 0)
-            r = receiveKind<ModFXKind>(*this, *target, ch, done);
-        if (r < 0)
-            r = receiveKind<DelFXKind>(*this, *target, ch, done);
-        if (r < 0)
-            r = receiveKind<RevFXKind>(*this, *target, ch, done);
-        if (r >= 0)
-            return r;
-    }
-    setProgress(1.0f);
-    return 0;
+    int done = 0;
+    return runOverKinds(*this, "CommunicationProcessReceiveUserData",
+                        [this, &done](auto kind, int channel, bool)
+                        { return receiveKind<decltype(kind)>(*this, *target, channel, done); });
 }
 
 //==============================================================================
@@ -180,42 +201,23 @@ juce::String WriteUserDataProcess::getTitle()
 
 int WriteUserDataProcess::execute()
 {
-    const auto identity = startRun(*this, "CommunicationProcessWriteUserData");
-    if (identity.result != 0)
-        return identity.result;
-
-    if (!isUserSlotRevisionGated(identity.identity))
-    {
-        int count = 0;
-        const int ch = identity.channel;
-        int r = writeKind<OscKind>(*this, working, ch, count, false);
-        if (r < 0)
-            r = writeKind<ModFXKind>(*this, working, ch, count, true);
-        if (r < 0)
-            r = writeKind<DelFXKind>(*this, working, ch, count, true);
-        if (r < 0)
-            r = writeKind<RevFXKind>(*this, working, ch, count, true);
-        if (r >= 0)
-            return r;
-    }
-    setProgress(1.0f);
-    return 0;
+    int count = 0;
+    return runOverKinds(*this, "CommunicationProcessWriteUserData",
+                        [this, &count](auto kind, int channel, bool first)
+                        { return writeKind<decltype(kind)>(*this, working, channel, count, !first); });
 }
 
 void WriteUserDataProcess::installSlotStates()
 {
-    auto install = [this](auto kind)
-    {
-        using Kind = decltype(kind);
-        for (int i = 0; i < Kind::slots; ++i)
+    forEachKind(
+        [this](auto kind)
         {
-            Kind::entry(*userData, i).slot = Kind::entry(working, i).slot;
-            Kind::entry(*userData, i).state = Kind::entry(working, i).state;
-        }
-    };
-    install(OscKind{});
-    install(ModFXKind{});
-    install(DelFXKind{});
-    install(RevFXKind{});
+            using Kind = decltype(kind);
+            for (int i = 0; i < Kind::slots; ++i)
+            {
+                Kind::entry(*userData, i).slot = Kind::entry(working, i).slot;
+                Kind::entry(*userData, i).state = Kind::entry(working, i).state;
+            }
+        });
 }
 } // namespace x47390_midi

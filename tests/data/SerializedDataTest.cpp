@@ -218,3 +218,43 @@ TEST(SerializedContainer, HeaderReaderLeavesStreamAfterHeaderSize)
     EXPECT_EQ(h.count, 3);
     EXPECT_EQ(in.getPosition(), 36);
 }
+
+// Each number of a header has its own place, and the reader takes each from the place the writer put it.
+TEST(SerializedContainer, EveryHeaderNumberHasItsPlace)
+{
+    juce::MemoryOutputStream out;
+    data::SerializedDataHeaderWriter writer(out);
+    writer.tag = "abc";
+    writer.dataSize = -0x12345678;
+    writer.reserved1 = 0x1112;
+    writer.reserved2 = -0x2122;
+    writer.reserved3 = 0x3132;
+    writer.count = 0x41424344;
+    writer.reserved4 = 0x51525354;
+    writer.write();
+
+    const Bytes written(static_cast<const juce::uint8*>(out.getData()),
+                        static_cast<const juce::uint8*>(out.getData()) + out.getDataSize());
+    Bytes expected = {'a', 'b', 'c', 0, 0, 0, 0, 0};
+    putLE(expected, 32, 2);
+    putLE(expected, (juce::uint32) -0x12345678, 4);
+    putLE(expected, 0x1112, 2);
+    putLE(expected, (juce::uint16) -0x2122, 2);
+    putLE(expected, 0x3132, 2);
+    putLE(expected, 0x41424344, 4);
+    putLE(expected, 0x51525354, 4);
+    putLE(expected, 0xFFFFFFFFu, 4);
+    EXPECT_EQ(written, expected);
+
+    juce::MemoryInputStream in(out.getData(), out.getDataSize(), false);
+    data::SerializedDataHeaderReader reader(in);
+    ASSERT_EQ(reader.read(), 0);
+    EXPECT_EQ(reader.tag, "abc");
+    EXPECT_EQ(reader.headerSize, 32);
+    EXPECT_EQ(reader.dataSize, writer.dataSize);
+    EXPECT_EQ(reader.reserved1, writer.reserved1);
+    EXPECT_EQ(reader.reserved2, writer.reserved2);
+    EXPECT_EQ(reader.reserved3, writer.reserved3);
+    EXPECT_EQ(reader.count, writer.count);
+    EXPECT_EQ(reader.reserved4, writer.reserved4);
+}

@@ -1,12 +1,14 @@
 #include "midi/AnalyzedInformation.h"
 #include "midi/MidiMessageQueue.h"
 #include "midi/SysExMessages.h"
+#include "midi/WakeUpSignal.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <sys/syscall.h>
@@ -352,6 +354,129 @@ TEST(ReplyWait, WakesWhenAReplyArrivesAndSleepsMeanwhile)
 
     EXPECT_EQ(info.type, replyAck);
     EXPECT_TRUE(sleptOnFutex);
+}
+
+namespace
+{
+juce::File thisThread()
+{
+    return juce::File("/proc/self/task/" + juce::String((int) ::syscall(SYS_gettid)));
+}
+
+// A receiving thread that pushes the reply once the waiting thread sleeps, in a hand-over it keeps open until release
+// is set: the wake-up the push asks for is made only then.
+struct HeldBackWakeUp
+{
+    HeldBackWakeUp(midi::MidiMessageQueue& queue, const Bytes& reply, const juce::File& waiter)
+    {
+        receiver = std::thread(
+            [this, &queue, &reply, waiter]
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+                while (testsupport::currentSystemCall(waiter) != SYS_futex && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const midi::WakeUpSignal::HandOver handOver;
+                queue.push(reply.data(), reply.size());
+                pushedAt = midi::MidiMessageQueue::Clock::now();
+                pushed = true;
+                while (!release && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+    }
+
+    ~HeldBackWakeUp()
+    {
+        if (receiver.joinable())
+            end();
+    }
+
+    // Makes the wake-up.
+    void end()
+    {
+        release = true;
+        receiver.join();
+    }
+
+    std::thread receiver;
+    std::atomic<bool> pushed{false}, release{false};
+    midi::MidiMessageQueue::Clock::time_point pushedAt;
+};
+
+midi::MidiMessageQueue::Clock::time_point inMs(int ms)
+{
+    return midi::MidiMessageQueue::Clock::now() + std::chrono::milliseconds(ms);
+}
+} // namespace
+
+// A reply that came before the deadline is taken even when its wake-up comes too late; the wake-up, left over, does
+// not end the next wait early.
+TEST(ReplyWait, AReplyInTimeIsTakenAndALateWakeUpEndsNoLaterWait)
+{
+    midi::MidiMessageQueue queue;
+    const auto ack = product(0x23, 8);
+    midi::MidiMessageQueue::Message message;
+    // A busy machine may let the push come only after the deadline; that shows nothing, so it is tried again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 20 && !shown; ++attempt)
+    {
+        queue.clear();
+        const auto deadline = inMs(200);
+        HeldBackWakeUp wakeUp(queue, ack, thisThread());
+        const bool taken = queue.popUntil(message, deadline);
+        wakeUp.end();
+        if (wakeUp.pushedAt <= deadline)
+        {
+            shown = true;
+            EXPECT_TRUE(taken);
+            EXPECT_EQ(message, ack);
+        }
+    }
+    ASSERT_TRUE(shown);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(queue.popUntil(message, inMs(100)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    queue.push(ack.data(), ack.size());
+    EXPECT_EQ(AnalyzedInformation::waitForReply(queue, family, {0, 22, 23}, 100).type, replyAck);
+}
+
+// A hand-over may end after the task whose queue it wakes has gone.
+TEST(ReplyWait, AWakeUpHeldBackOutlivesItsQueue)
+{
+    const auto ack = product(0x23, 8);
+    std::unique_ptr<HeldBackWakeUp> wakeUp;
+    {
+        midi::MidiMessageQueue queue;
+        wakeUp = std::make_unique<HeldBackWakeUp>(queue, ack, thisThread());
+        midi::MidiMessageQueue::Message message;
+        queue.popUntil(message, inMs(200));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+        while (!wakeUp->pushed && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_TRUE(wakeUp->pushed);
+    }
+    wakeUp->end(); // for a queue that has gone
+}
+
+// A post made in a hand-over wakes nobody until the hand-over ends; hand-overs inside it wake nobody either.
+TEST(ReplyWait, AHandOverMakesItsWakeUpsWhenItEnds)
+{
+    const auto signal = std::make_shared<midi::WakeUpSignal>();
+    const auto now = midi::WakeUpSignal::Clock::now;
+    {
+        const midi::WakeUpSignal::HandOver handOver;
+        {
+            const midi::WakeUpSignal::HandOver inner;
+            midi::WakeUpSignal::post(signal);
+            midi::WakeUpSignal::post(signal);
+        }
+        EXPECT_FALSE(signal->waitUntil(now()));
+    }
+    EXPECT_TRUE(signal->waitUntil(now()));
+    EXPECT_FALSE(signal->waitUntil(now())); // two posts for one queue in one hand-over wake it once
+    midi::WakeUpSignal::post(signal);
+    EXPECT_TRUE(signal->waitUntil(now()));
 }
 
 TEST(MidiMessageQueueBounds, DropsTheOldestBeyondItsBound)

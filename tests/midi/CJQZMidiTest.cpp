@@ -1,11 +1,17 @@
 #include "midi/CJQZMidi.h"
+#include "midi/MidiCommunicationTask.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using platform::midi::VirtualMidiFabric;
 using Bytes = std::vector<std::uint8_t>;
@@ -208,6 +214,48 @@ TEST_F(CJQZMidiTest, ListenersAreCalledInOrderWithDuplicatesAndRemovedOneAtATime
     ASSERT_TRUE(fabric->waitUntilIdle());
     EXPECT_EQ(listener.snapshot().size(), 3u);
     EXPECT_EQ(second.snapshot().size(), 2u);
+}
+
+// A task waiting for a reply is woken once every listener has had the message and the listener lock is free again:
+// woken while a later listener still ran, it would at once wait for that lock to send its next message.
+TEST_F(CJQZMidiTest, AWaitingTaskIsWokenOnceEveryListenerHasTheMessage)
+{
+    struct SlowListener : CJQZMidiListener
+    {
+        void handleIncomingMessage(CJQZMidi&, const CJQZMidiMessage&) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // time for an early wake-up to show
+            done = true;
+        }
+        std::atomic<bool> done{false};
+    };
+    ASSERT_TRUE(midi.openInput(0));
+    x47390_midi::MidiCommunicationTask task(&midi, 0);
+    SlowListener later;
+    midi.addListener(&later);
+
+    std::atomic<int> waiterId{0};
+    std::atomic<bool> everyListenerDone{false};
+    std::thread waiter(
+        [&]
+        {
+            waiterId = (int) ::syscall(SYS_gettid);
+            midi::MidiMessageQueue::Message message;
+            EXPECT_TRUE(task.getQueue().popUntil(message, midi::MidiMessageQueue::Clock::now() +
+                                                              std::chrono::milliseconds(testsupport::hangMs)));
+            everyListenerDone = later.done.load();
+        });
+    // The reply comes once the task sleeps, waiting to be woken.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::hangMs);
+    while (waiterId == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    const juce::File waiterTask("/proc/self/task/" + juce::String(waiterId.load()));
+    while (testsupport::currentSystemCall(waiterTask) != SYS_futex && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    device->sendFromSource(0, Bytes{0xF0, 0x7D, 0x30, 0x00, 0x01, 0x35, 0x23, 0xF7});
+    waiter.join();
+    EXPECT_TRUE(everyListenerDone);
+    midi.removeListener(&later);
 }
 
 TEST_F(CJQZMidiTest, TellsListenersOfSetupChangesOnTheMessageThread)

@@ -163,3 +163,46 @@ TEST_F(TuningTransfer, CurrentProgramWithoutAnInstrumentSendsNoProgram)
     EXPECT_FALSE(process.isSuccess(3));
     EXPECT_EQ(receivedKinds(), std::vector<MessageKind>{MessageKind::identityRequest});
 }
+
+// Every single transfer names itself in its window title and, once it runs, in its status text.
+TEST_F(TuningTransfer, EachTransferShowsItsOwnTitleAndStatus)
+{
+    const x47390_data::ProgramData program;
+    const x47390_data::TuneOctData octave;
+    const x47390_data::TuneScaleData scale;
+    x47390_midi::ReceiveTuneOctProcess receiveOctave(1);
+    x47390_midi::ReceiveTuneScaleProcess receiveScale(1);
+    x47390_midi::TransmitTuneOctProcess writeOctave(1, &octave);
+    x47390_midi::TransmitTuneScaleProcess writeScale(1, &scale);
+    x47390_midi::TransmitCurrentProgramProcess sendProgram(&program);
+    x47390_midi::TransmitCurrentTuneOctProcess sendOctave(&octave);
+    x47390_midi::TransmitCurrentTuneScaleProcess sendScale(&scale);
+    struct Case
+    {
+        midi::MidiCommunicationProcess& process;
+        const char* title;
+        const char* status;
+    };
+    const Case cases[] = {
+        {receiveOctave, "ConnectionReceiveTuneOctTitle", "CommunicationProcessReceiveSelectedOctave"},
+        {receiveScale, "ConnectionReceiveTuneScaleTitle", "CommunicationProcessReceiveSelectedScale"},
+        {writeOctave, "ConnectionWriteTuneOctTitle", "CommunicationProcessWriteSelectedOctave"},
+        {writeScale, "ConnectionWriteTuneScaleTitle", "CommunicationProcessWriteSelectedScale"},
+        {sendProgram, "ConnectionTransmitCurrentProgramTitle", "CommunicationProcessTransmitCurrentProgram"},
+        {sendOctave, "ConnectionTransmitCurrentTuneOctTitle", "CommunicationProcessTransmitCurrentTuneOct"},
+        {sendScale, "ConnectionTransmitCurrentTuneScaleTitle", "CommunicationProcessTransmitCurrentTuneScale"},
+    };
+    juce::StringArray titles;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(c.process.getTitle(), midi::localisedText(c.title));
+        titles.addIfNotAlreadyThere(c.process.getTitle());
+        ProcessRunner runner(c.process);
+        EXPECT_EQ(runner.runToEnd(), 0);
+        EXPECT_EQ(c.process.getStatusMessage(), midi::localisedText(c.status));
+        EXPECT_FALSE(c.process.getStatusMessage().isEmpty());
+        EXPECT_FALSE(c.process.isCancellable());
+    }
+    EXPECT_EQ(titles.size(), (int) std::size(cases));
+}
