@@ -326,10 +326,11 @@ TEST_F(MainWindowTest, KeysGoRoundTheTabsAndOpenTheMenus)
     for (const auto& [key, tab] : steps)
     {
         SCOPED_TRACE(key.getTextDescription() + " to tab " + juce::String(tab));
-        // Another test's window may have taken the keyboard: the page gets it back first, as a click would.
-        ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
         testsupport::drainMessageLoop();
         changes.calls = 0;
+        // Another test's window may have taken the keyboard: the page gets it back first, as a click would, and
+        // the key follows at once, before the message loop can hand the keyboard away again.
+        ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
         EXPECT_TRUE(peer->handleKeyPress(key));
         EXPECT_EQ(tabs->getCurrentTabIndex(), tab);
         EXPECT_EQ(ui::SelectedTabStatus::getInstance()->tabIndex, tab);
