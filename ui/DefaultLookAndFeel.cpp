@@ -3,7 +3,7 @@
 #include "app/CurrentLanguageModel.h"
 #include "ui/DialogKeyboard.h"
 #include "ui/FontLibrary.h"
-#include "ui/MainWindowKeys.h"
+#include "ui/MenuMnemonic.h"
 #include "ui/WholeText.h"
 
 namespace x47390_ui

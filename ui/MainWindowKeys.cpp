@@ -2,14 +2,6 @@
 
 namespace ui
 {
-int findMenuMnemonic(const juce::String& title)
-{
-    for (int i = 0; i < title.length(); ++i)
-        if (juce::CharacterFunctions::isLetterOrDigit(title[i]) && title[i] < 128)
-            return i;
-    return -1;
-}
-
 MainWindowKeyAction resolveMainWindowKey(const juce::KeyPress& key, const juce::StringArray& menuTitles)
 {
     const auto mods = key.getModifiers();

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "ui/MenuMnemonic.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ui
 {
-// The position of the character in a menu title that opens its menu with Alt: the first letter or digit of the
-// Latin alphabet, which every keyboard types. -1 when the title has none.
-int findMenuMnemonic(const juce::String& title);
-
 // What a key does in the main window besides the commands' own keys: F10 opens the first menu, Alt and a menu's
 // letter that menu; Ctrl+Tab and Ctrl+PageDown go to the next tab, Ctrl+Shift+Tab and Ctrl+PageUp to the one
 // before.
