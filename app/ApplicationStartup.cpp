@@ -5,6 +5,7 @@
 #include "app/CurrentLanguageModel.h"
 #include "app/DebugModeModel.h"
 #include "app/DocumentOperations.h"
+#include "app/LayerConnections.h"
 #include "app/PreferencesData.h"
 #include "app/PreferencesDataChangeBroadcaster.h"
 #include "data/ApplicationUndoManager.h"
@@ -118,6 +119,7 @@ int initializeApplicationState()
 {
     using namespace x47390_application;
 
+    connectLayers();
     auto* preferences = x47390_preferences::PreferencesData::getInstance();
     for (const auto& entry : preferenceDefaults)
         preferences->setDefaultValue(entry.key, entry.value);

@@ -96,11 +96,12 @@ function(sonavire_library name)
   target_link_libraries(${name} PUBLIC sonavire_juce ${ARG_DEPS})
 endfunction()
 
-# sonavire_test(<name> DIRS <dir>... DEPS <target>... [GUI] [PROPERTIES <CTest property> <value>...])
-# One GoogleTest binary from every .cpp below the given folders; GUI tests get a display in the test command.
+# sonavire_test(<name> DIRS <dir>... DEPS <target>... [SOURCES <file>...] [GUI] [PROPERTIES <CTest property> <value>...])
+# One GoogleTest binary from every .cpp below the given folders and the sources named; GUI tests get a display in
+# the test command.
 function(sonavire_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS;PROPERTIES" ${ARGN})
-  set(sources "")
+  cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS;SOURCES;PROPERTIES" ${ARGN})
+  set(sources ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND sources ${found})

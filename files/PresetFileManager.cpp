@@ -1,7 +1,6 @@
 #include "files/PresetFileManager.h"
 #include "files/WorkerThreads.h"
 
-#include "app/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/PresetData.h"
 #include "data/PresetDataChangeBroadcaster.h"
@@ -10,6 +9,7 @@
 #include "files/FileReplacer.h"
 #include "files/PresetFileReader.h"
 #include "platform/system/RegularFileInputStream.h"
+#include "platform/system/SystemFolders.h"
 
 #include <atomic>
 #include <cerrno>
@@ -151,12 +151,14 @@ void PresetFileManager::removeUnindexedLibraries() const
     }
 }
 
+std::function<juce::File()> PresetFileManager::preferencesFolder;
+
 PresetFileManager::~PresetFileManager() = default;
 
 juce::File PresetFileManager::getPresetFolder()
 {
-    x47390_preferences::PreferencesData::getInstance();
-    const auto folder = x47390_preferences::PreferencesData::getPreferencesFolder().getChildFile(presetFolderName);
+    const auto folder =
+        (preferencesFolder ? preferencesFolder() : platform::applicationPreferencesFolder()).getChildFile(presetFolderName);
     if (!folder.exists())
         folder.createDirectory();
     return folder;

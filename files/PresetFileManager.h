@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
 
 namespace x47390_data
@@ -25,6 +26,10 @@ public:
     ~PresetFileManager() override;
 
     static juce::File getPresetFolder();
+    // The folder that holds the preferences, and so the preset folder. The preferences store connects itself at
+    // start-up, so that the preferences exist before their folder is used; until then it is the program's folder
+    // of the user's configuration.
+    static std::function<juce::File()> preferencesFolder;
     static juce::File getIndexFile();
 
     // Installs a preset file, replacing the installed library of the same DataID (letter case ignored)

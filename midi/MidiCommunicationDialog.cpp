@@ -1,11 +1,13 @@
 #include "midi/MidiCommunicationDialog.h"
 
 #include "app/CJQZResource.h"
+#include "midi/MidiCommunicationManager.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/loop/EventLoop.h"
 #include "ui/DialogKeyboard.h"
 #include "ui/FontLibrary.h"
 #include "ui/ModalDialogRunner.h"
+#include "ui/ModalDialogState.h"
 
 #include <cstdio>
 
@@ -153,6 +155,20 @@ bool MidiCommunicationDialog::cancelAndCloseRunning()
         dialog->closeDialog();
     }
     return true;
+}
+
+void MidiCommunicationDialog::connectToManager()
+{
+    auto& window = x47390_midi::MidiCommunicationManager::transferWindow;
+    window.runModal = [](MidiCommunicationProcess& process)
+    {
+        auto* modalState = ui::ModalDialogState::getInstance();
+        modalState->setModalDialogOpen(true);
+        const int result = runModal(process);
+        modalState->setModalDialogOpen(false);
+        return result;
+    };
+    window.cancelAndCloseRunning = [] { return cancelAndCloseRunning(); };
 }
 
 bool MidiCommunicationDialog::openConnection()

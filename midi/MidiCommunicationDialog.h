@@ -49,6 +49,10 @@ public:
     // as it has, without waiting for OK. False when no dialog runs.
     static bool cancelAndCloseRunning();
 
+    // Makes the communication manager run its transfers under this dialog, the commands disabled meanwhile. At
+    // start-up.
+    static void connectToManager();
+
     void visibilityChanged() override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;

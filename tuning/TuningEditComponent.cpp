@@ -1,7 +1,7 @@
 #include "tuning/TuningEditComponent.h"
 
 #include "app/ApplicationCommandIds.h"
-#include "app/ApplicationMenuManager.h"
+#include "ui/ShellServices.h"
 #include "data/CurrentTuneOctData.h"
 #include "data/CurrentTuneScaleData.h"
 #include "data/ApplicationUndoManager.h"
@@ -175,7 +175,7 @@ TuningEditComponent::TuningEditComponent()
 
     updateSliderRanges();
 
-    auto& commands = x47390_menu::ApplicationMenuManager::getInstance()->getCommandManager();
+    auto& commands = ui::ShellServices::getCommandManager();
     writeButton->setCommandToTrigger(&commands, x47390_menu::cmdWriteTuning, false);
     receiveButton->setCommandToTrigger(&commands, x47390_menu::cmdReceiveTuning, false);
     templateButton->setCommandToTrigger(&commands, x47390_menu::cmdTuningTemplate, false);

@@ -1,7 +1,7 @@
 #include "ui/HeaderComponent.h"
 
 #include "app/ApplicationCommandIds.h"
-#include "app/ApplicationMenuManager.h"
+#include "ui/ShellServices.h"
 #include "ui/FontLibrary.h"
 #include "ui/ImageLibrary.h"
 
@@ -83,7 +83,7 @@ HeaderComponent::HeaderComponent()
         button->textColour = juce::Colour(0xffd3d3d3);
     }
 
-    auto& commandManager = x47390_menu::ApplicationMenuManager::getInstance()->getCommandManager();
+    auto& commandManager = ui::ShellServices::getCommandManager();
     for (int i = 0; i < numButtons; ++i)
         buttons[(size_t) i]->setCommandToTrigger(&commandManager, buttonSpecs[i].command, false);
 

@@ -1,8 +1,8 @@
 #include "ui/LibraryFileDrop.h"
 
-#include "app/DocumentOperations.h"
 #include "files/FileExtensionChecker.h"
 #include "ui/ModalDialogState.h"
+#include "ui/ShellServices.h"
 
 namespace ui
 {
@@ -27,6 +27,12 @@ DropKind kindOf(const juce::String& path)
         return DropKind::preset;
     return DropKind::none;
 }
+
+void request(const std::function<void(const juce::File&)>& operation, const juce::String& path)
+{
+    if (operation)
+        operation(juce::File(path));
+}
 } // namespace
 
 bool isInterestedInLibraryFileDrag(const juce::StringArray& files)
@@ -43,13 +49,14 @@ void handleLibraryFileDrop(const juce::StringArray& files)
 {
     if (ModalDialogState::getInstance()->isModalDialogOpen())
         return;
+    auto& shell = ShellServices::get();
     for (const auto& path : files)
     {
         switch (kindOf(path))
         {
-            case DropKind::library: openLibraryFileChecked(juce::File(path)); return;
-            case DropKind::program: loadProgramFileIntoSelection(juce::File(path)); return;
-            case DropKind::preset: importPresetFileChecked(juce::File(path)); return;
+            case DropKind::library: request(shell.openLibraryFile, path); return;
+            case DropKind::program: request(shell.loadProgramFileIntoSelection, path); return;
+            case DropKind::preset: request(shell.importPresetFile, path); return;
             case DropKind::none: break;
         }
     }

@@ -1,6 +1,6 @@
 #include "ui/MainComponent.h"
 
-#include "app/ApplicationMenuManager.h"
+#include "ui/ShellServices.h"
 #include "tuning/TuningPaneComponent.h"
 #include "ui/HeaderComponent.h"
 #include "ui/LeftPaneComponent.h"
@@ -167,7 +167,7 @@ void MainComponent::focusCurrentPage()
 
 juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
 {
-    return &x47390_menu::ApplicationMenuManager::getInstance()->getCommands();
+    return ui::ShellServices::getCommandTarget();
 }
 
 bool MainComponent::isInterestedInFileDrag(const juce::StringArray& files)

@@ -1,6 +1,6 @@
 #include "ui/MainWindowManager.h"
 
-#include "app/ApplicationMenuManager.h"
+#include "ui/ShellServices.h"
 #include "app/PreferencesData.h"
 #include "ui/ImageLibrary.h"
 #include "ui/TooltipWindowManager.h"
@@ -59,9 +59,9 @@ void MainWindowManager::createMainWindow(const juce::String& title)
     const int storedY = preferences->getIntValue("MainWindowPositionY", -1);
     const int storedHeight = preferences->getIntValue("MainWindowHeight", window->getHeight());
 
-    auto* menuManager = x47390_menu::ApplicationMenuManager::getInstance();
-    window->setMenuBar(menuManager, 20);
-    window->addKeyListener(menuManager->getCommandManager().getKeyMappings());
+    auto& shell = ui::ShellServices::get();
+    window->setMenuBar(shell.menuBar ? shell.menuBar() : nullptr, 20);
+    window->addKeyListener(ui::ShellServices::getCommandManager().getKeyMappings());
 
     window->updateTitle();
     window->setUsingNativeTitleBar(true);

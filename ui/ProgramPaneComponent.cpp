@@ -1,6 +1,6 @@
 #include "ui/ProgramPaneComponent.h"
 
-#include "app/ApplicationMenuManager.h"
+#include "ui/ShellServices.h"
 #include "ui/LibraryFileDrop.h"
 
 namespace
@@ -35,7 +35,7 @@ void ProgramPaneComponent::resized()
 
 juce::ApplicationCommandTarget* ProgramPaneComponent::getNextCommandTarget()
 {
-    return &x47390_menu::ApplicationMenuManager::getInstance()->getCommands();
+    return ui::ShellServices::getCommandTarget();
 }
 
 bool ProgramPaneComponent::isInterestedInFileDrag(const juce::StringArray& files)

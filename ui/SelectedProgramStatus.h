@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CurrentProgramData.h"
 #include "ui/SelectionStatus.h"
 
 namespace ui
@@ -15,6 +16,13 @@ public:
 class SelectedProgramStatus : public RowSelectionStatus<SelectedProgramStatus, SelectedProgramStatusObserver,
                                                         &SelectedProgramStatusObserver::selectedProgramStatusChanged>
 {
+public:
+    // The current program starts as the selected one. At start-up, before the current program exists.
+    static void connectCurrentProgram()
+    {
+        x47390_data::CurrentProgramData::selectedRows = [] { return getInstance()->selection; };
+    }
+
 private:
     friend class Singleton<SelectedProgramStatus>;
     SelectedProgramStatus() = default;

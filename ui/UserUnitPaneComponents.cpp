@@ -1,7 +1,6 @@
 #include "ui/UserUnitPaneComponents.h"
 
-#include "app/ApplicationMenuManager.h"
-#include "app/DocumentOperations.h"
+#include "ui/ShellServices.h"
 #include "app/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "ui/ModalDialogState.h"
@@ -67,7 +66,7 @@ void UserUnitPaneComponent::resized() { list->setBounds(getLocalBounds()); }
 
 juce::ApplicationCommandTarget* UserUnitPaneComponent::getNextCommandTarget()
 {
-    return &x47390_menu::ApplicationMenuManager::getInstance()->getCommands();
+    return ui::ShellServices::getCommandTarget();
 }
 
 bool UserUnitPaneComponent::isInterestedInFileDrag(const juce::StringArray& files)
@@ -93,7 +92,8 @@ void UserUnitPaneComponent::filesDropped(const juce::StringArray& files, int x, 
             continue;
         const int slot = getUserUnitDropSlot(rowUnderDrop, position, rows);
         if (slot >= 0)
-            loadUserUnitFile(juce::File(files[position]), slot, unitKindCode);
+            if (auto& load = ui::ShellServices::get().loadUserUnitFile)
+                load(juce::File(files[position]), slot, unitKindCode);
     }
 }
 
