@@ -6,7 +6,7 @@
 #include "files/FileExtensionChecker.h"
 #include "files/FileReader.h"
 #include "platform/system/RegularFileInputStream.h"
-#include "ui/ModalDialogState.h"
+#include "ui/dialogs/ModalDialogState.h"
 
 #include <functional>
 

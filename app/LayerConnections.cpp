@@ -2,12 +2,12 @@
 
 #include "app/ApplicationMenuManager.h"
 #include "app/DocumentOperations.h"
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 #include "files/PresetFileManager.h"
-#include "midi/MidiCommunicationDialog.h"
 #include "midi/MidiCommunicationManager.h"
-#include "ui/SelectedProgramStatus.h"
-#include "ui/ShellServices.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
+#include "ui/kit/ShellServices.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 namespace x47390_application
 {

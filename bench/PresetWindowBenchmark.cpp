@@ -3,11 +3,11 @@
 // Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
-#include "ui/FontLibrary.h"
-#include "ui/PresetListComponent.h"
-#include "ui/PresetWindowManager.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/presets/PresetListComponent.h"
+#include "ui/presets/PresetWindowManager.h"
 
 namespace
 {

@@ -4,13 +4,13 @@
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
 #include "app/ApplicationMenuManager.h"
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/DataChangeBroadcaster.h"
-#include "ui/DefaultLookAndFeel.h"
-#include "ui/FontLibrary.h"
-#include "ui/LeftPaneComponent.h"
-#include "ui/MainComponent.h"
+#include "ui/kit/DefaultLookAndFeel.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/programs/LeftPaneComponent.h"
+#include "ui/shell/MainComponent.h"
 
 namespace
 {

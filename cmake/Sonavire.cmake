@@ -91,8 +91,6 @@ function(sonavire_library name)
   add_library(${name} STATIC ${sources})
   sonavire_target_options(${name})
   sonavire_precompile_toolkit(${name})
-  # The subsystem libraries call each other; repeat the cycle on link lines until all is resolved.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   target_link_libraries(${name} PUBLIC sonavire_juce ${ARG_DEPS})
 endfunction()
 

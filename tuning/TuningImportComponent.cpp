@@ -1,11 +1,11 @@
 #include "tuning/TuningImportComponent.h"
 
-#include "ui/ShellServices.h"
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "files/ScalaDataImporter.h"
 #include "tuning/TuningTemplateComponent.h"
-#include "ui/DialogKeyboard.h"
-#include "ui/FontLibrary.h"
+#include "ui/kit/DialogKeyboard.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/kit/ShellServices.h"
 
 namespace
 {

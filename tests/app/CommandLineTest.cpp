@@ -1,22 +1,22 @@
 // Command lines: splitting, the file a line names, and what opening it does to the library and to the
 // automatic receive.
 #include "app/ApplicationStartupProcess.h"
-#include "app/CJQZResource.h"
 #include "app/CommandLineProcessor.h"
-#include "app/PreferencesData.h"
+#include "app/common/CJQZResource.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/DataEditStatus.h"
 #include "data/LastSavedFileStatus.h"
 #include "files/PresetFileManager.h"
 #include "platform/system/FileNameBytes.h"
 #include "tests/app/ShellTestSupport.h"
-#include "tests/support/UnusualFiles.h"
 #include "tests/support/TestSupport.h"
-#include "ui/AlertDialogComponent.h"
-#include "ui/LibraryFileDrop.h"
-#include "ui/ModalDialogRunner.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
+#include "tests/support/UnusualFiles.h"
+#include "ui/dialogs/AlertDialogComponent.h"
+#include "ui/dialogs/ModalDialogRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/programs/LibraryFileDrop.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <gtest/gtest.h>
 

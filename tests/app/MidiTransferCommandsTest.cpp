@@ -1,16 +1,16 @@
-#include "app/ApplicationCommandIds.h"
 #include "app/ApplicationMenuManager.h"
-#include "app/EditCommands.h"
 #include "app/DocumentOperations.h"
+#include "app/EditCommands.h"
 #include "app/MidiTransferCommands.h"
+#include "app/common/ApplicationCommandIds.h"
 #include "data/ProgramEditActions.h"
 #include "data/UserUnitEditActions.h"
 #include "files/LibraryFileWriter.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "platform/midi/BridgeMidiBackend.h"
-#include "tools/simulator/BridgeInstrumentServer.h"
 #include "tests/app/TransferCommandTestSupport.h"
 #include "tests/files/LibraryFileTestSupport.h"
+#include "tools/simulator/BridgeInstrumentServer.h"
 
 using namespace transfercommandtest;
 using simulator::Fault;

@@ -2,7 +2,7 @@
 // user scale and user octave reach the MIDI manager, and the current program starts as the program table's
 // selection.
 #include "midi/MidiCommunicationManager.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <gtest/gtest.h>
 

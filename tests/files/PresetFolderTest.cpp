@@ -1,4 +1,4 @@
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/PresetData.h"
 #include "data/PresetDataChangeBroadcaster.h"
@@ -8,8 +8,8 @@
 #include "files/PresetFileWriter.h"
 #include "files/ProgramFileWriter.h"
 #include "files/ZipLibraryFileWriter.h"
-#include "tests/support/UnusualFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusualFiles.h"
 
 #include <gtest/gtest.h>
 

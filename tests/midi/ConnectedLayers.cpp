@@ -1,7 +1,7 @@
 // The MIDI tests run with the layers around them connected as the program connects them at start-up: the current
 // program, user scale and user octave reach the manager, and transfers run under their dialog.
-#include "midi/MidiCommunicationDialog.h"
 #include "midi/MidiCommunicationManager.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "midi/MidiCommunicationManager.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentProgramData.h"
 #include "data/DataCenter.h"
-#include "midi/MidiCommunicationDialog.h"
+#include "midi/MidiCommunicationManager.h"
 #include "midi/MidiDeviceManager.h"
 #include "midi/SysExMessages.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/FabricInstrument.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Writes the program's icon for the desktop's icon theme, at build time: the window icon's own painter,
 // drawn afresh at each size so that small icons stay sharp rather than being shrunk from the large one.
-#include "ui/ImagePainters.h"
+#include "ui/kit/ImagePainters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
