@@ -301,7 +301,9 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
     {
     };
     const bool targetExists = ::stat(target.c_str(), &existing) == 0;
-    if (targetExists && S_ISDIR(existing.st_mode))
+    // Only a regular file is replaced: a folder, a FIFO, a socket or a device of that name stays what it is
+    // (renamed over, a device node would have become a plain file).
+    if (targetExists && !S_ISREG(existing.st_mode))
         return WriteError::openFile;
 
     // A folder that takes no new file cannot take the replacement of an existing one either: that is the

@@ -18,7 +18,10 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -422,6 +425,55 @@ TEST(FileReplacer, FailedSavesKeepTheOldFile)
     }
     EXPECT_EQ(target.loadFileAsString(), "the old library");
     EXPECT_EQ(folderListing(folder.get()), (juce::StringArray{"folder.snvrlib", "lib.snvrlib", "regular"}));
+}
+
+// A save to a FIFO, a socket or a device, or through a link to one, is refused and leaves it as it was: renamed
+// over, a device node would have become a plain file.
+TEST(FileReplacer, OnlyARegularFileIsReplaced)
+{
+    testsupport::TemporaryFolder folder;
+    const auto fifo = folder.file("pipe.snvrlib");
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const auto link = folder.file("link.snvrlib");
+    ASSERT_TRUE(fifo.createSymbolicLink(link, true));
+    const auto socketFile = folder.file("socket.snvrlib");
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = socketFile.getFullPathName().toStdString();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    // A twin of /dev/null: only root may make one.
+    const auto device = folder.file("null.snvrlib");
+    const bool withDevice = mknod(device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    struct Case
+    {
+        const char* kind;
+        juce::File target;
+        juce::File kept;
+    };
+    std::vector<Case> cases{{"FIFO", fifo, fifo}, {"link to a FIFO", link, fifo}, {"socket", socketFile, socketFile}};
+    if (withDevice)
+        cases.push_back({"device", device, device});
+    const auto typeOf = [](const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        return lstat(file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & S_IFMT : 0u;
+    };
+    const auto before = folderListing(folder.get());
+    for (const auto& c : cases)
+    {
+        const auto type = typeOf(c.kept);
+        EXPECT_EQ(replace(c.target, "saved"), file::WriteError::openFile) << c.kind;
+        EXPECT_EQ(typeOf(c.kept), type) << c.kind;
+    }
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(folderListing(folder.get()), before);
+    close(listening);
 }
 
 // A folder that takes no new file: replacing a file in it is the existing file that cannot be replaced (1),
