@@ -331,8 +331,12 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
         // The lock is held until the file has the target's name: until then no sweep can take it.
         if (::renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
         {
+            // The temporary name is cut to fit; a target name too long for the folder is no file it can take.
+            const int error = errno;
             ::unlinkat(folder, temporary.c_str(), 0);
-            result = targetExists ? WriteError::deleteFile : WriteError::writeData;
+            result = error == ENAMETOOLONG ? WriteError::openFile
+                     : targetExists        ? WriteError::deleteFile
+                                           : WriteError::writeData;
         }
         ::close(fd);
         if (result == WriteError::noError && !flushFolder(folder))

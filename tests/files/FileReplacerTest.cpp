@@ -406,6 +406,9 @@ TEST(FileReplacer, FailedSavesKeepTheOldFile)
     EXPECT_EQ(replace(folder.file("missing/lib.snvrlib"), "x"), file::WriteError::openFile) << "no such folder";
     EXPECT_EQ(replace(existingFolder, "x"), file::WriteError::openFile) << "target is a folder";
     EXPECT_TRUE(existingFolder.isDirectory());
+    EXPECT_EQ(replace(folder.file(juce::String::repeatedString("n", 250) + ".snvrlib"), "x"),
+              file::WriteError::openFile)
+        << "a name too long for the folder";
 
     const auto target = folder.file("lib.snvrlib");
     ASSERT_TRUE(target.replaceWithText("the old library"));
