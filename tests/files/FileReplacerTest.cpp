@@ -248,12 +248,20 @@ void holdForEver(int)
         pause();
 }
 
-// A save of the target in a child process that stops inside its write (the disk's "file too large" signal,
-// whose handler never returns), its temporary file made and locked; killed when the object goes.
+// Where a save stops: inside its write (the disk's "file too large" signal), or at the rename of its written
+// temporary file over the target (the signal of a refused system call). The handler never returns.
+enum class Stop
+{
+    inWrite,
+    atRename
+};
+
+// A save of the target in a child process that stops there, its temporary file made and locked; killed when
+// the object goes.
 class StuckSave
 {
 public:
-    StuckSave(const juce::File& target, bool nameless)
+    StuckSave(const juce::File& target, bool nameless, Stop stop)
     {
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0)
@@ -271,11 +279,20 @@ public:
             {
             };
             action.sa_handler = holdForEver;
-            sigaction(SIGXFSZ, &action, nullptr);
-            rlimit size{};
-            getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &size);
+            if (stop == Stop::atRename)
+            {
+                sigaction(SIGSYS, &action, nullptr);
+                if (!testsupport::trapRenames())
+                    _exit(2);
+            }
+            else
+            {
+                sigaction(SIGXFSZ, &action, nullptr);
+                rlimit size{};
+                getrlimit(RLIMIT_FSIZE, &size);
+                size.rlim_cur = 4096;
+                setrlimit(RLIMIT_FSIZE, &size);
+            }
             FileReplacer::replaceWithData(target, bytes.data(), bytes.size());
             _exit(3);
         }
@@ -317,29 +334,34 @@ juce::StringArray temporariesIn(const juce::File& folder)
 } // namespace
 
 // A save in another process that has not ended keeps its file through every other save; once it is killed,
-// a nameless file has left nothing at all, and a named one goes with the next save of its target only.
+// a nameless file has left nothing at all, and a named one goes with the next save of its target only. A
+// nameless file has a name, still locked, from its naming to the rename.
 TEST(FileReplacer, ASaveInAnotherProcessKeepsItsFileUntilItEnds)
 {
     struct Case
     {
         bool nameless;
+        Stop stop;
         juce::String target;
     };
-    const Case cases[] = {
-        {true, "lib.snvrlib"}, {false, "lib.snvrlib"}, {false, juce::String::repeatedString("n", 240) + ".snvrlib"}};
+    const Case cases[] = {{true, Stop::inWrite, "lib.snvrlib"},
+                          {true, Stop::atRename, "lib.snvrlib"},
+                          {false, Stop::inWrite, "lib.snvrlib"},
+                          {false, Stop::inWrite, juce::String::repeatedString("n", 240) + ".snvrlib"}};
     if (!withoutNamelessFiles([] {}))
         GTEST_SKIP() << "the system cannot filter a thread's calls";
     for (const auto& c : cases)
     {
-        SCOPED_TRACE((c.nameless ? "nameless, " : "named, ") + c.target);
+        SCOPED_TRACE((c.nameless ? "nameless, " : "named, ") +
+                     juce::String(c.stop == Stop::inWrite ? "in write, " : "at rename, ") + c.target);
         testsupport::TemporaryFolder folder;
         const auto target = folder.file(c.target);
         ASSERT_EQ(replace(target, "old"), file::WriteError::noError);
 
-        StuckSave stuck(target, c.nameless);
+        StuckSave stuck(target, c.nameless, c.stop);
         ASSERT_TRUE(stuck.isStuck());
         const auto left = temporariesIn(folder.get());
-        ASSERT_EQ(left.size(), c.nameless ? 0 : 1) << left.joinIntoString(" ");
+        ASSERT_EQ(left.size(), c.nameless && c.stop == Stop::inWrite ? 0 : 1) << left.joinIntoString(" ");
 
         ASSERT_EQ(replace(target, "saved while the other one runs"), file::WriteError::noError);
         FileReplacer::removeStaleTemporaries(folder.get());
