@@ -1,7 +1,14 @@
 #include "files/FileReplacer.h"
+#include "data/PresetData.h"
 #include "files/FileExtensionChecker.h"
 #include "files/FileWriter.h"
 #include "files/LibraryFileWriter.h"
+#include "files/OctScalaFileWriter.h"
+#include "files/PresetFileWriter.h"
+#include "files/ProgramFileWriter.h"
+#include "files/ScaleScalaFileWriter.h"
+#include "files/TuneOctFileWriter.h"
+#include "files/TuneScaleFileWriter.h"
 #include "tests/files/FileSavingTestSupport.h"
 #include "tests/files/LibraryFileTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -183,18 +190,34 @@ TEST(FileReplacer, KeepsEveryFileItDidNotMake)
         symlink("precious.txt", folder.file(ours("lib.snvrlib", "000000000000001e")).getFullPathName().toRawUTF8()), 0);
     const auto before = folderListing(folder.get());
 
+    // Every kind of file the user saves.
     auto library = std::make_unique<x47390_data::LibraryData>();
     fillLibrary(*library);
+    auto preset = std::make_unique<x47390_data::PresetData>();
+    x47390_file::LibraryFileWriter libraryWriter(library.get());
+    x47390_file::ProgramFileWriter programWriter(&library->getProgramData(3));
+    x47390_file::TuneScaleFileWriter scaleWriter(&library->getTuneScaleData(1));
+    x47390_file::TuneOctFileWriter octaveWriter(&library->getTuneOctData(2));
+    x47390_file::ScaleScalaFileWriter scalaScaleWriter(&library->getTuneScaleData(1));
+    x47390_file::OctScalaFileWriter scalaOctaveWriter(&library->getTuneOctData(2));
+    x47390_file::PresetFileWriter presetWriter(preset.get());
+    const std::pair<file::FileWriter*, const char*> writers[] = {
+        {&libraryWriter, "lib.snvrlib"},       {&programWriter, "prog.snvrprog"}, {&scaleWriter, "scale.snvrtuns"},
+        {&octaveWriter, "octave.snvrtuno"},    {&scalaScaleWriter, "scale.scl"},  {&scalaOctaveWriter, "octave.scl"},
+        {&presetWriter, "presets.snvrpreset"},
+    };
     for (int save = 0; save < 3; ++save)
     {
         ASSERT_EQ(replace(folder.file("lib.snvrlib"), "saved " + juce::String(save)), file::WriteError::noError);
         ASSERT_EQ(replace(folder.file("notes.txt"), "notes " + juce::String(save)), file::WriteError::noError);
-        ASSERT_EQ(x47390_file::LibraryFileWriter(library.get()).write(folder.file("lib.snvrlib")), 0);
+        for (const auto& [writer, name] : writers)
+            ASSERT_EQ(writer->write(folder.file(name)), file::WriteError::noError) << name;
     }
     FileReplacer::removeStaleTemporaries(folder.get());
 
     auto expected = before;
-    expected.add("lib.snvrlib");
+    for (const auto& [writer, name] : writers)
+        expected.add(name);
     expected.sort(false);
     EXPECT_EQ(folderListing(folder.get()), expected);
     for (const auto& name : others)
