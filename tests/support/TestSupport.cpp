@@ -107,6 +107,17 @@ void drainMessageLoop()
     runMessageLoopUntil([&delivered] { return delivered->load(); });
 }
 
+void runMessageLoopPastTimers(int delayMs)
+{
+    // Timers fire in the order they fall due, so a timer started after the others, with as long a delay as
+    // theirs, fires after them.
+    drainMessageLoop();
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    juce::Timer::callAfterDelay(delayMs, [fired] { *fired = true; });
+    runMessageLoopUntil([&fired] { return fired->load(); });
+    drainMessageLoop();
+}
+
 juce::File makeUniqueFolder(const juce::String& prefix)
 {
     // mkdtemp makes the folder atomically, so test binaries running side by side never share one: a

@@ -53,6 +53,11 @@ auto madeWithin(Make&& make, int timeoutMs = hangMs) -> decltype(make())
 // Delivers every message already posted to the message loop.
 void drainMessageLoop();
 
+// Delivers every message already posted, then runs the message loop until every timer that falls due within
+// delayMs of what those messages started has fired, and delivers what the timers posted: what was set in motion
+// before has happened, however busy the machine.
+void runMessageLoopPastTimers(int delayMs);
+
 // A new folder in the temporary folder whose name no other process can have taken; the caller deletes it.
 juce::File makeUniqueFolder(const juce::String& prefix);
 
