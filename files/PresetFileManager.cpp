@@ -36,6 +36,12 @@ juce::String childText(const juce::XmlElement& entry, const char* name)
     return child != nullptr ? child->getAllSubText() : juce::String();
 }
 
+// Where an index that could not be read is kept for the user to look at.
+juce::File keptAsideIndex(const juce::File& index)
+{
+    return index.getSiblingFile(index.getFileName() + ".bak");
+}
+
 // The index; whether it was read from its file is told through "read".
 std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index, bool& read)
 {
@@ -51,7 +57,7 @@ std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index, bool& read)
     if (root == nullptr)
     {
         // Keep the broken index for the user to look at, and start a new one.
-        index.moveFileTo(index.getSiblingFile(index.getFileName() + ".bak"));
+        index.moveFileTo(keptAsideIndex(index));
         root = std::make_unique<juce::XmlElement>(indexRootName);
     }
     else
@@ -122,8 +128,9 @@ PresetFileManager::PresetFileManager()
     file::FileReplacer::removeStaleTemporaries(getPresetFolder());
     bool indexRead = false;
     indexRoot = readIndex(getIndexFile(), indexRead);
-    // An index that could not be read is kept aside and still names its libraries: they stay.
-    if (indexRead)
+    // An index that could not be read is kept aside and still names its libraries: while it is there, a
+    // library that the new index does not name may be one of those, and stays.
+    if (indexRead && !keptAsideIndex(getIndexFile()).exists())
         removeUnindexedLibraries();
 }
 

@@ -19,7 +19,8 @@ namespace x47390_file
 // "PresetFileInformation.xml" (root "sonavire_PresetInformation", one "Preset" element with "DataID" and
 // "File" per library, in installation order) and the import that copies a preset file into the folder.
 // When made (at start), it removes an installed library that a readable index does not name: what an import
-// cut short by a crash left. Message thread only.
+// cut short by a crash left; not while an index that could not be read is kept aside, whose libraries the new
+// index does not name. Message thread only.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:

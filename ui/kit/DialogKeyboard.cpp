@@ -40,12 +40,6 @@ juce::Button* findUsableButton(juce::Component& body, const juce::Identifier& ro
                   });
     return found;
 }
-
-bool isPlain(const juce::KeyPress& key)
-{
-    return !key.getModifiers().isCtrlDown() && !key.getModifiers().isAltDown()
-           && !key.getModifiers().isCommandDown();
-}
 } // namespace
 
 void setDefaultButton(juce::Button& button)
@@ -160,12 +154,26 @@ bool DialogKeyboard::moveFocus(bool forwards)
     return true;
 }
 
+DialogKeyboard::KeyAction DialogKeyboard::getKeyAction(int keyCode, juce::ModifierKeys modifiers)
+{
+    if (modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
+        return KeyAction::none;
+    if (keyCode == juce::KeyPress::returnKey)
+        return KeyAction::pressFocusedOrDefault;
+    if (keyCode == juce::KeyPress::spaceKey)
+        return KeyAction::pressFocused;
+    if (keyCode == juce::KeyPress::tabKey)
+        return modifiers.isShiftDown() ? KeyAction::focusPrevious : KeyAction::focusNext;
+    if (keyCode == juce::KeyPress::escapeKey)
+        return KeyAction::pressEscapeButton;
+    return KeyAction::none;
+}
+
 bool DialogKeyboard::handleKey(const juce::KeyPress& key)
 {
-    if (!isPlain(key))
-        return false;
-    const int code = key.getKeyCode();
-    if (code == juce::KeyPress::returnKey)
+    switch (getKeyAction(key.getKeyCode(), key.getModifiers()))
+    {
+    case KeyAction::pressFocusedOrDefault:
     {
         auto* button = getFocusedButton();
         if (button == nullptr)
@@ -183,7 +191,7 @@ bool DialogKeyboard::handleKey(const juce::KeyPress& key)
         window->exitModalState(0);
         return true;
     }
-    if (code == juce::KeyPress::spaceKey)
+    case KeyAction::pressFocused:
     {
         auto* button = getFocusedButton();
         if (button == nullptr)
@@ -191,10 +199,15 @@ bool DialogKeyboard::handleKey(const juce::KeyPress& key)
         button->triggerClick();
         return true;
     }
-    if (code == juce::KeyPress::tabKey)
-        return moveFocus(!key.getModifiers().isShiftDown());
-    if (code == juce::KeyPress::escapeKey)
+    case KeyAction::focusNext:
+        return moveFocus(true);
+    case KeyAction::focusPrevious:
+        return moveFocus(false);
+    case KeyAction::pressEscapeButton:
         return pressEscapeButton(body);
+    case KeyAction::none:
+        break;
+    }
     return false;
 }
 

@@ -31,6 +31,19 @@ public:
     DialogKeyboard(juce::Component& window, juce::Component& body);
     ~DialogKeyboard() override;
 
+    // What a key asks of the dialog, by its code and modifiers alone; with Ctrl or Alt a key is never the
+    // dialog's.
+    enum class KeyAction
+    {
+        none,
+        pressFocusedOrDefault, // Return
+        pressFocused,          // Space
+        focusNext,             // Tab
+        focusPrevious,         // Shift+Tab
+        pressEscapeButton      // Escape
+    };
+    static KeyAction getKeyAction(int keyCode, juce::ModifierKeys modifiers);
+
     // What a key pressed in the window does; true when it was used.
     bool handleKey(const juce::KeyPress& key);
     void focusFirstControl();

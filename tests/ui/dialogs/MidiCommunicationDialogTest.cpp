@@ -223,7 +223,7 @@ TEST_F(CommunicationDialogTest, ShowsProgressAndClosesItselfOnSuccess)
     {
         p.setStatusMessage("Receiving programs");
         p.setProgress(0.5f);
-        p.gate.wait(5000);
+        p.gate.wait(testsupport::hangMs);
         p.setProgress(1.0f);
         return 0;
     };
@@ -258,9 +258,9 @@ TEST_F(CommunicationDialogTest, DetailTextGrowsAndShrinksTheDialog)
     process.body = [](ScriptedProcess& p)
     {
         p.setDetailMessage("Program 12 of 500");
-        p.gate.wait(5000);
+        p.gate.wait(testsupport::hangMs);
         p.setDetailMessage({});
-        p.gate.wait(5000);
+        p.gate.wait(testsupport::hangMs);
         return 0;
     };
     const int result = run(process, {[this](MidiCommunicationDialog& dialog)
@@ -630,7 +630,7 @@ TEST_F(CommunicationDialogTest, ACloseRequestDoesWhatEscapeDoes)
     uncancellable.body = [](ScriptedProcess& p)
     {
         p.setStatusMessage("Writing");
-        p.gate.wait(10000);
+        p.gate.wait(testsupport::hangMs);
         return 0;
     };
     EXPECT_EQ(run(uncancellable, {[&](MidiCommunicationDialog& dialog)
@@ -656,7 +656,7 @@ TEST_F(CommunicationDialogTest, TheWindowAsksForNoCloseButton)
     owner.setVisible(true);
     process.body = [](ScriptedProcess& p)
     {
-        p.gate.wait(10000);
+        p.gate.wait(testsupport::hangMs);
         return 0;
     };
     run(process, {[&](MidiCommunicationDialog&)

@@ -112,6 +112,63 @@ std::unique_ptr<juce::Component> alert(int type, bool cancelIsDefault = false)
 }
 } // namespace
 
+// The keys a dialog answers, by code and modifiers: Shift leaves a key the dialog's (and turns Tab round);
+// Ctrl or Alt make it the program's or the window manager's, whatever the key.
+TEST(DialogKeyboardKeys, EachKeyAsksOneThingOfTheDialog)
+{
+    using Action = ui::DialogKeyboard::KeyAction;
+    const int shift = juce::ModifierKeys::shiftModifier;
+    const int ctrl = juce::ModifierKeys::ctrlModifier;
+    const int alt = juce::ModifierKeys::altModifier;
+    struct Case
+    {
+        const char* what;
+        int keyCode;
+        int modifiers;
+        Action action;
+    };
+    const Case cases[] = {
+        {"Return", juce::KeyPress::returnKey, 0, Action::pressFocusedOrDefault},
+        {"Shift+Return", juce::KeyPress::returnKey, shift, Action::pressFocusedOrDefault},
+        {"Space", juce::KeyPress::spaceKey, 0, Action::pressFocused},
+        {"Shift+Space", juce::KeyPress::spaceKey, shift, Action::pressFocused},
+        {"Tab", juce::KeyPress::tabKey, 0, Action::focusNext},
+        {"Shift+Tab", juce::KeyPress::tabKey, shift, Action::focusPrevious},
+        {"Escape", juce::KeyPress::escapeKey, 0, Action::pressEscapeButton},
+        {"Shift+Escape", juce::KeyPress::escapeKey, shift, Action::pressEscapeButton},
+        {"Ctrl+Return", juce::KeyPress::returnKey, ctrl, Action::none},
+        {"Alt+Return", juce::KeyPress::returnKey, alt, Action::none},
+        {"Alt+Space: the window menu", juce::KeyPress::spaceKey, alt, Action::none},
+        {"Ctrl+Tab", juce::KeyPress::tabKey, ctrl, Action::none},
+        {"Ctrl+Shift+Tab", juce::KeyPress::tabKey, ctrl | shift, Action::none},
+        {"Alt+Tab: the window manager's", juce::KeyPress::tabKey, alt, Action::none},
+        {"Ctrl+Escape", juce::KeyPress::escapeKey, ctrl, Action::none},
+        {"a letter", 'a', 0, Action::none},
+        {"Ctrl+W", 'W', ctrl, Action::none},
+        {"Backspace", juce::KeyPress::backspaceKey, 0, Action::none},
+        {"Delete", juce::KeyPress::deleteKey, 0, Action::none},
+        {"the left arrow", juce::KeyPress::leftKey, 0, Action::none},
+        {"Shift+the down arrow", juce::KeyPress::downKey, shift, Action::none},
+        {"F2", juce::KeyPress::F2Key, 0, Action::none},
+    };
+    // A body with a button of each role: a key the table leaves alone stays unused however much the dialog
+    // could do with it.
+    juce::Component window, body;
+    juce::TextButton ok("OK"), cancel("Cancel");
+    ui::setDefaultButton(ok);
+    ui::setEscapeButton(cancel);
+    for (auto* button : {&ok, &cancel})
+        body.addAndMakeVisible(button);
+    ui::DialogKeyboard keyboard(window, body);
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        EXPECT_EQ(ui::DialogKeyboard::getKeyAction(entry.keyCode, juce::ModifierKeys(entry.modifiers)), entry.action);
+        if (entry.action == Action::none)
+            EXPECT_FALSE(keyboard.handleKey(juce::KeyPress(entry.keyCode, juce::ModifierKeys(entry.modifiers), 0)));
+    }
+}
+
 // Return presses the default button: OK or Yes, but Cancel where the answer overwrites the instrument or deletes
 // files. Tab and Shift+Tab go round the controls, Space and Return press the focused button, Escape is Cancel.
 TEST_F(DialogKeyboardTest, EveryDialogAnswersTheKeyboard)
