@@ -1,6 +1,11 @@
+#include "tests/support/TestSupport.h"
 #include "tools/simulator/SimulatedInstrument.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using simulator::Bytes;
 using simulator::Fault;
@@ -256,6 +261,37 @@ TEST(SimulatedInstrument, AnswersTheNthMessageOfAKindLate)
     for (int i = 0; i < 2; ++i)
         instrument.receiveBytes(request.data(), request.size());
     EXPECT_EQ(delays, (std::vector<std::uint32_t>{5, 5}));
+}
+
+// A slow instrument: from the nth message of a kind on, each answer waits for the release, or for its bound.
+TEST(SimulatedInstrument, HoldsTheAnswersFromTheNthMessageOfAKindUntilReleased)
+{
+    SimulatedInstrument instrument;
+    std::atomic<int> answers{0};
+    instrument.setReplySink([&](const Bytes&, std::uint32_t) { ++answers; });
+    const Bytes request = message(0x1C, {0x00, 0x00});
+    const auto send = [&] { instrument.receiveBytes(request.data(), request.size()); };
+
+    instrument.holdAnswers(MessageKind::programRequest, 2, 2 * testsupport::hangMs);
+    send();
+    EXPECT_EQ(answers, 1) << "the first is answered at once";
+    std::thread held(send);
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return instrument.getCount(MessageKind::programRequest) == 2; }));
+    EXPECT_EQ(answers, 1);
+    instrument.releaseAnswers(MessageKind::programRequest);
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return answers == 2; })) << "answered at the release";
+    held.join();
+    send();
+    EXPECT_EQ(answers, 3) << "no longer held";
+
+    // Without a release each answer leaves once its bound has passed: a transfer goes on, slowly.
+    instrument.holdAnswers(MessageKind::programRequest, 4, 100);
+    const auto before = std::chrono::steady_clock::now();
+    send();
+    send();
+    EXPECT_EQ(answers, 5);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    EXPECT_GE(waited.count(), 200);
 }
 
 TEST(SimulatedInstrument, ReadsSplitCableBytesAndPutsRealTimeBytesInItsAnswers)

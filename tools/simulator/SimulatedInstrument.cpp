@@ -1,6 +1,7 @@
 #include "tools/simulator/SimulatedInstrument.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace simulator
@@ -95,22 +96,28 @@ void SimulatedInstrument::setReplySink(ReplySink newSink)
 void SimulatedInstrument::receiveBytes(const std::uint8_t* data, size_t size)
 {
     Parser collected;
-    ReplySink currentSink;
-    std::vector<std::pair<Bytes, std::uint32_t>> replies; // with their delays
+    std::unique_lock<std::mutex> guard(lock);
+    parser.parse(data, size, collected);
+    for (auto& message : collected.messages)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        parser.parse(data, size, collected);
-        for (auto& message : collected.messages)
+        lateBy = 0;
+        const auto replies = handleLocked(message);
+        const auto delay = replyDelayMs + lateBy;
+        const MessageKind kind = lastHandled.first;
+        const int count = lastHandled.second;
+        if (!replies.empty() && isHeld(kind, count))
         {
-            lateBy = 0;
-            for (auto& reply : handleLocked(message))
-                replies.emplace_back(std::move(reply), replyDelayMs + lateBy);
+            // Busy with this answer: it leaves at the release or the bound, whichever comes first.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(holds[kind].boundMs);
+            holdEnded.wait_until(guard, bound, [&] { return !isHeld(kind, count); });
         }
-        currentSink = sink;
+        const auto currentSink = sink;
+        guard.unlock();
+        if (currentSink)
+            for (const auto& reply : replies)
+                currentSink(reply, delay);
+        guard.lock();
     }
-    if (currentSink)
-        for (auto& [reply, delay] : replies)
-            currentSink(reply, delay);
 }
 
 std::vector<Bytes> SimulatedInstrument::handleMessage(const Bytes& message)
@@ -124,6 +131,7 @@ std::vector<Bytes> SimulatedInstrument::handleLocked(const Bytes& message)
     const MessageKind kind = classify(message);
     received.push_back({kind, message});
     const int count = ++counts[kind];
+    lastHandled = {kind, count};
     if (auto late = lateAnswers.find({kind, count}); late != lateAnswers.end())
     {
         lateBy = late->second;
@@ -160,6 +168,12 @@ std::vector<Bytes> SimulatedInstrument::handleLocked(const Bytes& message)
             addRealTimeBytes(reply);
     }
     return replies;
+}
+
+bool SimulatedInstrument::isHeld(MessageKind kind, int count) const
+{
+    const auto hold = holds.find(kind);
+    return hold != holds.end() && count >= hold->second.from;
 }
 
 Bytes SimulatedInstrument::nextNumberRequest(MessageKind kind, const Bytes& m) const
@@ -479,15 +493,34 @@ void SimulatedInstrument::injectFault(MessageKind kind, int nth, Fault fault)
 
 void SimulatedInstrument::clearFaults()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    faults.clear();
-    lateAnswers.clear();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        faults.clear();
+        lateAnswers.clear();
+        holds.clear();
+    }
+    holdEnded.notify_all();
 }
 
 void SimulatedInstrument::answerLate(MessageKind kind, int nth, std::uint32_t ms)
 {
     std::lock_guard<std::mutex> guard(lock);
     lateAnswers[{kind, std::max(1, nth)}] = ms;
+}
+
+void SimulatedInstrument::holdAnswers(MessageKind kind, int nth, std::uint32_t boundMs)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    holds[kind] = {std::max(1, nth), boundMs};
+}
+
+void SimulatedInstrument::releaseAnswers(MessageKind kind)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        holds.erase(kind);
+    }
+    holdEnded.notify_all();
 }
 
 void SimulatedInstrument::stopAnsweringAt(MessageKind kind, int nth)

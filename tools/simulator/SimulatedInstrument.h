@@ -3,6 +3,7 @@
 #include "platform/midi/MidiByteParser.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +124,15 @@ public:
     // The answers to the nth message of a kind (counted as for faults) leave ms later than the others,
     // once; clearFaults forgets it too. Only the transport's reply sink sees the delay.
     void answerLate(MessageKind kind, int nth, std::uint32_t ms);
+    // From the nth message of a kind on (counted as for faults) the instrument is slow to answer: it carries
+    // each one out at once, but its answer waits until releaseAnswers for the kind, or boundMs after the
+    // message at most, and the thread that handed the message in waits with it (on the bridge, later messages
+    // wait behind it). A test keeps a transfer's dialog on the screen this way for as long as it needs to
+    // find it: with a bound below the program's time-out, a transfer of many such messages goes on slowly
+    // until the release, and never fails for it. Only answers that go to the reply sink are held;
+    // clearFaults releases every hold.
+    void holdAnswers(MessageKind kind, int nth, std::uint32_t boundMs);
+    void releaseAnswers(MessageKind kind);
     void clearFaults();
     // From the nth message of a kind on (1-based, counted since the last clearLog) the instrument answers
     // nothing at all and carries nothing out, as one switched off in the middle of a transfer, until
@@ -168,6 +178,7 @@ private:
     class Parser;
 
     std::vector<Bytes> handleLocked(const Bytes& message);
+    bool isHeld(MessageKind kind, int count) const;
     std::vector<Bytes> answer(MessageKind kind, const Bytes& message, Fault fault);
     MessageKind classify(const Bytes& message) const;
     Bytes frame(std::uint8_t function, const Bytes& body) const;
@@ -191,6 +202,14 @@ private:
     std::map<MessageKind, std::map<int, Fault>> faults;
     std::map<std::pair<MessageKind, int>, std::uint32_t> lateAnswers;
     std::uint32_t lateBy = 0; // of the message being handled
+    struct Hold
+    {
+        int from = 1;
+        std::uint32_t boundMs = 0;
+    };
+    std::map<MessageKind, Hold> holds;
+    std::condition_variable holdEnded;
+    std::pair<MessageKind, int> lastHandled{MessageKind::other, 0}; // its kind and count
     bool answering = true;
     std::pair<MessageKind, int> stopAt{MessageKind::other, 0}; // 0: never
     std::vector<Received> received;
