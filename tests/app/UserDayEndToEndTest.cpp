@@ -4,6 +4,7 @@
 // window titles, files, the instrument's memory and log, and screenshots, which are kept to look at.
 #include "data/LibraryData.h"
 #include "files/LibraryFileReader.h"
+#include "tests/app/HeldAnswers.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
@@ -309,13 +310,13 @@ protected:
         EXPECT_FALSE(program->getOutput().contains("Assertion failure")) << program->getOutput();
     }
 
-    // Keeps a picture of a transfer's dialog: the instrument answers the first message of a kind late (well
-    // within the time-outs), so that the dialog shows long enough to be seen; the action starts the
-    // transfer.
-    void keepTransfer(const juce::String& title, const juce::String& screenshotName, MessageKind late,
+    // Keeps a picture of a transfer's dialog, which the action opens: the instrument holds its answers to the
+    // transfer's identity check and to its messages of a kind until the picture is kept, so that the dialog
+    // stays however long the test takes to see it.
+    void keepTransfer(const juce::String& title, const juce::String& screenshotName, MessageKind held,
                       const std::function<void()>& action = {})
     {
-        instrument.answerLate(late, instrument.getCount(late) + 1, 1500);
+        const testsupport::HeldAnswers answers(instrument, {MessageKind::identityRequest, held});
         if (action)
             action();
         EXPECT_NE(dialog(title, screenshotName), 0u) << title;
@@ -323,7 +324,7 @@ protected:
 
     // Confirms the write warning and waits for the transfer it starts to end; keeps pictures of both
     // dialogs when names are given.
-    void confirmWrite(const juce::String& transferTitle, const juce::String& screenshotName, MessageKind late,
+    void confirmWrite(const juce::String& transferTitle, const juce::String& screenshotName, MessageKind held,
                       const std::function<bool()>& written)
     {
         const auto warning =
@@ -331,7 +332,7 @@ protected:
         ASSERT_NE(warning, 0u) << program->getOutput();
         const auto confirm = [&] { program->clickIn(warning, {368 + 36, 72 + 12}); }; // OK
         if (screenshotName.isNotEmpty())
-            keepTransfer(transferTitle, screenshotName, late, confirm);
+            keepTransfer(transferTitle, screenshotName, held, confirm);
         else
             confirm();
         ASSERT_TRUE(program->waitUntil(written)) << transferTitle;
@@ -375,12 +376,13 @@ TEST_P(UserDayEndToEnd, FromTheFirstStartToTheFaultsOfTheDay)
 {
     // 1. First start: the search finds the instrument and the automatic receive fills the library and
     //    the user-unit slots.
-    // Both transfers' first answers are late from the start: the second one follows the first at once.
-    instrument.answerLate(MessageKind::userSlotHeaderRequest, 1, 1500);
+    // Both transfers are held from the start: the second one follows the first at once.
+    testsupport::HeldAnswers userUnits(instrument, {MessageKind::userSlotHeaderRequest});
     ASSERT_NO_FATAL_FAILURE(keepTransfer("Receive Library", "receive-library", MessageKind::programRequest,
                                          [&] { start(); }));
     ASSERT_TRUE(program != nullptr && window != 0);
     EXPECT_NE(dialog("Receive User Units", "receive-user-units"), 0u);
+    userUnits.release();
     ASSERT_TRUE(program->waitUntil(
         [&] { return instrument.getCount(MessageKind::userSlotHeaderRequest) == 48; }, 120000))
         << program->getOutput() << " programs asked for: " << instrument.getCount(MessageKind::programRequest);
@@ -632,14 +634,21 @@ TEST_P(UserDayEndToEnd, FromTheFirstStartToTheFaultsOfTheDay)
     instrument.clearLog();
     instrument.stopAnsweringAt(MessageKind::programRequest, 250);
     const auto titleBefore = program->getTitle(window);
-    ASSERT_TRUE(program->chooseFromMenu(window, 2, 1, nextShot("midi-menu"))); // Receive Library
-    const auto receiving = program->waitForTitle("Receive Library");
-    ASSERT_NE(receiving, 0u) << program->getOutput();
+    unsigned long receiving = 0;
+    int progressHeight = 0;
+    {
+        // Its height while it receives is taken before the time-out can end the receive.
+        const testsupport::HeldAnswers answers(instrument, {MessageKind::programRequest});
+        ASSERT_TRUE(program->chooseFromMenu(window, 2, 1, nextShot("midi-menu"))); // Receive Library
+        receiving = program->waitForTitle("Receive Library");
+        ASSERT_NE(receiving, 0u) << program->getOutput();
+        waitUntilSettled(receiving);
+        progressHeight = program->getWindowBounds(receiving).getHeight();
+    }
     ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::programRequest) >= 250; }, 60000));
     keep(receiving, "receive-library-stopped");
     // The result's detail text makes the dialog 43 pixels taller, and its OK button shows. The dialog
     // draws a title bar of its own above its 460 x 193 content.
-    const int progressHeight = program->getWindowBounds(receiving).getHeight();
     ASSERT_TRUE(program->waitUntil(
         [&] { return program->getWindowBounds(receiving).getHeight() == progressHeight + 43; }))
         << program->getWindowBounds(receiving).toString();
