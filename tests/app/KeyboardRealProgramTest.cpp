@@ -1,5 +1,6 @@
 // The real program used from the keyboard alone, and its answers to requests to end while a dialog or a
 // transfer waits, against the simulated instrument on the MIDI socket bridge.
+#include "tests/app/HeldAnswers.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
@@ -140,42 +141,46 @@ TEST_F(KeyboardRealProgram, SaveWriteAndQuitFromTheKeyboardAlone)
 // transfer, and a signal to end cancels it and then ends the program in order.
 TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
 {
-    // Answers after 20 ms: the write takes 10 s, far longer than the requests below take to be handled.
-    instrument.setReplyDelayMs(20);
     auto program = start();
     ASSERT_NE(window, 0u);
 
+    // Each write below runs until the test has made its requests: the instrument holds its answers meanwhile.
     const auto startWrite = [&]
     {
         program->pressKeyIn(window, "ctrl+t");
         const auto warning = dialog(*program, "Write to the sonavire");
         ASSERT_NE(warning, 0u) << program->getOutput();
+        const int writtenBefore = count(MessageKind::programWrite);
         program->pressKey("Tab");
         program->pressKey("Return");
+        ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > writtenBefore; }, 60000));
     };
 
-    ASSERT_NO_FATAL_FAILURE(startWrite());
-    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 5; }, 60000));
-    // The refused close hands the keyboard to the transfer's dialog, where the user then presses Ctrl+Q.
-    program->closeWindow(window);
-    program->pressKey("ctrl+q");
-    ASSERT_TRUE(program->waitUntilHandled(window));
-    // A request handled after the write would rightly end the program: this checks they came during it.
-    ASSERT_EQ(count(MessageKind::liveSetWrite), 0) << "the requests were handled only after the write";
+    {
+        testsupport::HeldAnswers held(instrument, {MessageKind::programWrite});
+        ASSERT_NO_FATAL_FAILURE(startWrite());
+        // The refused close hands the keyboard to the transfer's dialog, where the user then presses Ctrl+Q.
+        program->closeWindow(window);
+        program->pressKey("ctrl+q");
+        ASSERT_TRUE(program->waitUntilHandled(window));
+        // A request handled after the write would rightly end the program: this checks they came during it.
+        ASSERT_EQ(count(MessageKind::liveSetWrite), 0) << "the requests were handled only after the write";
+    }
     ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::liveSetWrite) == 1 || !program->isRunning(); },
                                    120000));
     EXPECT_TRUE(program->isRunning()) << program->getOutput();
     EXPECT_EQ(count(MessageKind::programWrite), 500) << "the write ran to its end";
     ASSERT_TRUE(program->waitForMainWindowAlone(60000));
 
-    // Escape cancels a write; the dialog then waits for Return. Slow answers from here on keep each write
-    // running far longer than the key or the signal takes to arrive.
-    instrument.setReplyDelayMs(200);
-    ASSERT_NO_FATAL_FAILURE(startWrite());
-    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 505; }, 60000));
-    const auto transfer = dialog(*program, "Write Library", "transfer-running");
-    ASSERT_NE(transfer, 0u);
-    program->pressKey("Escape");
+    // Escape cancels a write; the dialog then waits for Return.
+    {
+        testsupport::HeldAnswers held(instrument, {MessageKind::programWrite});
+        ASSERT_NO_FATAL_FAILURE(startWrite());
+        const auto transfer = dialog(*program, "Write Library", "transfer-running");
+        ASSERT_NE(transfer, 0u);
+        program->pressKey("Escape");
+        ASSERT_TRUE(program->waitUntilHandled(transfer));
+    }
     // Once the write has stopped, the dialog waits for OK, which Return presses (a Return that comes before,
     // while the write still stops, does nothing).
     ASSERT_TRUE(program->waitUntil(
@@ -188,10 +193,11 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
     EXPECT_EQ(count(MessageKind::liveSetWrite), 1) << "the second write was cancelled";
     EXPECT_LT(count(MessageKind::programWrite), 1000);
 
-    // A signal to end cancels the running write and the program ends in order.
+    // A signal to end cancels the running write and the program ends in order. The answers stay held: until
+    // the program sees the signal, the write moves on only by one answer at each hold's bound.
     const int writtenBefore = count(MessageKind::programWrite);
+    testsupport::HeldAnswers held(instrument, {MessageKind::programWrite});
     ASSERT_NO_FATAL_FAILURE(startWrite());
-    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > writtenBefore + 5; }, 60000));
     program->sendSignal(SIGTERM);
     EXPECT_EQ(program->waitForExit(60000), 0) << program->getOutput();
     EXPECT_LT(count(MessageKind::programWrite), writtenBefore + 500);
@@ -203,23 +209,25 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
 // dialog cancels a running write, and once the dialog shows the outcome behind OK, a close takes it in.
 TEST_F(KeyboardRealProgram, ClosingTheTransferDialogCancelsAndThenActsAsOk)
 {
-    // Slow answers keep the write running far longer than the close takes to arrive.
-    instrument.setReplyDelayMs(200);
     auto program = start(true);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(program->hasWindowManager());
 
+    // The instrument holds its answers until the close has been handled: the write runs until then.
+    testsupport::HeldAnswers held(instrument, {MessageKind::programWrite});
     program->pressKeyIn(window, "ctrl+t");
     const auto warning = dialog(*program, "Write to the sonavire");
     ASSERT_NE(warning, 0u) << program->getOutput();
     program->pressKey("Tab");
     program->pressKey("Return");
-    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 5; }, 60000));
+    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 0; }, 60000));
     const auto transfer = dialog(*program, "Write Library");
     ASSERT_NE(transfer, 0u);
     program->keepScreenshot(0, "keyboard/transfer-under-a-window-manager");
 
     program->closeWindow(transfer);
+    ASSERT_TRUE(program->waitUntilHandled(transfer));
+    held.release();
     // A close that comes while the write still stops does nothing; once it has stopped, a close is OK.
     ASSERT_TRUE(program->waitUntil(
         [&]
