@@ -8,6 +8,7 @@
 #include "files/LibraryFileWriter.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "platform/midi/BridgeMidiBackend.h"
+#include "tests/app/HeldAnswers.h"
 #include "tests/app/TransferCommandTestSupport.h"
 #include "tests/files/LibraryFileTestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
@@ -94,10 +95,14 @@ TEST_F(MidiTransferCommands, AReceiveThatDoesNotSucceedChangesNothing)
         setEdited(false);
 
         CommunicationDialogAnswerer answerer;
-        // A cancel must come while the transfer runs: slow answers give the dialog time to see the count.
-        instrument.setReplyDelayMs(c.cancel ? 20 : 0);
+        // A cancel must come while the transfer runs: the instrument holds its answers from the nth message on
+        // until the transfer has been asked to stop.
         if (c.cancel)
+        {
+            instrument.holdAnswers(c.kind, c.nth, testsupport::HeldAnswers::boundMs);
             answerer.cancelWhen = [&] { return instrument.getCount(c.kind) >= c.nth; };
+            answerer.whenCancelled = [&] { instrument.releaseAnswers(c.kind); };
+        }
         else
             instrument.injectFault(c.kind, c.nth, Fault::nak);
 

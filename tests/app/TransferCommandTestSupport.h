@@ -43,6 +43,8 @@ public:
     ~CommunicationDialogAnswerer() override { stopTimer(); }
 
     std::function<bool()> cancelWhen;
+    // Called once the transfer's thread has been asked to stop.
+    std::function<void()> whenCancelled;
     int failuresAcknowledged = 0;
 
 private:
@@ -59,7 +61,14 @@ private:
         {
             shown = window;
             cancelled = false;
+            cancelSeen = false;
             acknowledged = false;
+        }
+        if (cancelled && !cancelSeen && dialog->getThread() != nullptr && dialog->getThread()->threadShouldExit())
+        {
+            cancelSeen = true;
+            if (whenCancelled)
+                whenCancelled();
         }
         auto* ok = findChild<juce::TextButton>(*dialog, "Button");
         auto* cancel = findChild<juce::TextButton>(*dialog, "CancelButton");
@@ -82,6 +91,7 @@ private:
     juce::Component::SafePointer<juce::Component> shown;
     bool acknowledged = false;
     bool cancelled = false;
+    bool cancelSeen = false;
 };
 
 // How a test answers a write confirmation.
