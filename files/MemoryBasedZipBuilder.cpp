@@ -1,10 +1,8 @@
 #include "files/MemoryBasedZipBuilder.h"
-#include "files/WorkerThreads.h"
 #include "files/ZipCrc32.h"
 
 #include <zlib.h>
 
-#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -47,9 +45,6 @@ private:
     std::vector<char> bytes;
 };
 
-// Below this much data to deflate a second thread costs more than it saves.
-constexpr size_t deflatedBytesPerThread = 32 * 1024;
-
 // One raw deflate stream (no zlib header or trailer), reset between members. zlib's state points back at
 // the stream, so the stream never moves: a copy or a move would leave the state pointing at the old place.
 class RawDeflater
@@ -64,31 +59,20 @@ public:
     RawDeflater(const RawDeflater&) = delete;
     RawDeflater& operator=(const RawDeflater&) = delete;
 
-    // Room enough for the deflated bytes of size bytes at any level.
-    static size_t bound(size_t size) { return deflateBound(nullptr, (uLong) size) + 16; }
-
-    // Makes the stream for this level, unless it has one already; false when zlib cannot.
-    bool prepare(int level)
-    {
-        if (initialised && level == currentLevel)
-            return true;
-        if (initialised)
-            deflateEnd(&stream);
-        stream = {};
-        initialised = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        currentLevel = level;
-        return initialised;
-    }
-
     // Deflates into out, which only grows, and sets outSize.
     bool compress(const juce::MemoryBlock& in, int level, juce::MemoryBlock& out, size_t& outSize)
     {
-        if (initialised && level == currentLevel)
+        if (!initialised || level != currentLevel)
         {
-            if (deflateReset(&stream) != Z_OK)
+            if (initialised)
+                deflateEnd(&stream);
+            stream = {};
+            initialised = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+            currentLevel = level;
+            if (!initialised)
                 return false;
         }
-        else if (!prepare(level))
+        else if (deflateReset(&stream) != Z_OK)
         {
             return false;
         }
@@ -168,55 +152,22 @@ bool MemoryBasedZipBuilder::writeToStream(juce::OutputStream& target)
         if (e.storedName.getNumBytesAsUTF8() > 0xffff || (juce::int64) e.data.getSize() > limit32)
             return false;
 
-    // Every member's checksum and deflated bytes first, on a few threads at once when there is enough to
-    // share; each member comes out the same on any thread.
-    std::vector<juce::MemoryBlock> bodies(entries.size());
-    std::vector<size_t> bodySizes(entries.size());
-    size_t toDeflate = 0;
-    for (const auto& e : entries)
-        toDeflate += e.compressionLevel > 0 ? e.data.getSize() : 0;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    const int workers = workerThreads::countFor(toDeflate, deflatedBytesPerThread);
-    // The streams and output blocks are made here: a worker's own allocations would each set up a heap.
-    std::vector<RawDeflater> deflaters((size_t) workers);
-    int firstLevel = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (entries[i].compressionLevel <= 0)
-            continue;
-        if (firstLevel == 0)
-            firstLevel = juce::jlimit(1, 9, entries[i].compressionLevel);
-        bodies[i].ensureSize(RawDeflater::bound(entries[i].data.getSize()), false);
-    }
-    if (firstLevel > 0)
-        for (auto& deflater : deflaters)
-            if (!deflater.prepare(firstLevel))
-                return false;
-    workerThreads::run(workers,
-                       [&](int worker)
-                       {
-                           auto& deflater = deflaters[(size_t) worker];
-                           for (size_t i = next++; i < entries.size() && !failed; i = next++)
-                           {
-                               auto& e = entries[i];
-                               e.crc32 = zipCrc32Of(e.data);
-                               bodySizes[i] = e.data.getSize();
-                               if (e.compressionLevel > 0
-                                   && !deflater.compress(e.data, juce::jlimit(1, 9, e.compressionLevel), bodies[i],
-                                                         bodySizes[i]))
-                                   failed = true;
-                           }
-                       });
-    if (failed)
-        return false;
-
+    // One stream and one output block serve every member.
+    RawDeflater deflater;
+    juce::MemoryBlock compressed;
     HeaderBytes h;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (auto& e : entries)
     {
-        auto& e = entries[i];
-        const void* body = e.compressionLevel > 0 ? bodies[i].getData() : e.data.getData();
-        const size_t bodySize = bodySizes[i];
+        e.crc32 = zipCrc32Of(e.data);
+
+        const void* body = e.data.getData();
+        size_t bodySize = e.data.getSize();
+        if (e.compressionLevel > 0)
+        {
+            if (!deflater.compress(e.data, juce::jlimit(1, 9, e.compressionLevel), compressed, bodySize))
+                return false;
+            body = compressed.getData();
+        }
 
         const auto offset = target.getPosition() - start;
         if ((juce::int64) bodySize > limit32 || offset > limit32)
