@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -16,16 +17,18 @@ constexpr juce::uint16 versionMadeBy = 20;
 constexpr juce::uint16 methodStored = 0;
 constexpr juce::uint16 methodDeflated = 8;
 
-// Little-endian header bytes, gathered and written in one go; one buffer serves every header.
+// The fixed part of a header in little-endian bytes (at most 46, the central record's), gathered and
+// written in one go; the name follows it.
 class HeaderBytes
 {
 public:
-    void clear() { bytes.clear(); }
+    void clear() { used = 0; }
 
     void u16(juce::uint32 v)
     {
-        bytes.push_back((char) (v & 0xff));
-        bytes.push_back((char) ((v >> 8) & 0xff));
+        jassert(used + 2 <= bytes.size());
+        bytes[used++] = (char) (v & 0xff);
+        bytes[used++] = (char) ((v >> 8) & 0xff);
     }
 
     void u32(juce::uint32 v)
@@ -34,15 +37,11 @@ public:
         u16(v >> 16);
     }
 
-    void raw(const void* data, size_t size)
-    {
-        bytes.insert(bytes.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
-    }
-
-    void writeTo(juce::OutputStream& out) const { out.write(bytes.data(), bytes.size()); }
+    void writeTo(juce::OutputStream& out) const { out.write(bytes.data(), used); }
 
 private:
-    std::vector<char> bytes;
+    std::array<char, 46> bytes{};
+    size_t used = 0;
 };
 
 // One raw deflate stream (no zlib header or trailer), reset between members. zlib's state points back at
@@ -179,8 +178,8 @@ bool MemoryBasedZipBuilder::writeToStream(juce::OutputStream& target)
         h.clear();
         h.u32(localHeaderSignature);
         writeCommonFields(h, e, nameSize);
-        h.raw(e.storedName.toRawUTF8(), nameSize);
         h.writeTo(target);
+        target.write(e.storedName.toRawUTF8(), nameSize);
         target.write(body, bodySize);
     }
 
@@ -198,8 +197,8 @@ bool MemoryBasedZipBuilder::writeToStream(juce::OutputStream& target)
         h.u16(0); // internal attributes
         h.u32(0); // external attributes
         h.u32(e.localHeaderOffset);
-        h.raw(e.storedName.toRawUTF8(), nameSize);
         h.writeTo(target);
+        target.write(e.storedName.toRawUTF8(), nameSize);
     }
     const auto directoryEnd = target.getPosition();
     if (directoryEnd - start > limit32)
