@@ -1,18 +1,18 @@
 #include "app/ApplicationMenuCommands.h"
 
-#include "app/ApplicationCommandIds.h"
-#include "app/CJQZResource.h"
 #include "app/EditCommands.h"
 #include "app/FileCommands.h"
 #include "app/MidiTransferCommands.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "app/common/CJQZResource.h"
 #include "data/ApplicationUndoManager.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
-#include "ui/SelectedTabStatus.h"
-#include "ui/SelectedUserDelFXStatus.h"
-#include "ui/SelectedUserModFXStatus.h"
-#include "ui/SelectedUserOscStatus.h"
-#include "ui/SelectedUserRevFXStatus.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/kit/SelectedTabStatus.h"
+#include "ui/programs/SelectedProgramStatus.h"
+#include "ui/units/SelectedUserDelFXStatus.h"
+#include "ui/units/SelectedUserModFXStatus.h"
+#include "ui/units/SelectedUserOscStatus.h"
+#include "ui/units/SelectedUserRevFXStatus.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "app/ApplicationMenuManager.h"
 
-#include "app/ApplicationCommandIds.h"
-#include "app/CJQZResource.h"
-#include "app/DebugModeModel.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "app/common/CJQZResource.h"
+#include "app/common/DebugModeModel.h"
 #include "data/ApplicationUndoManager.h"
 
 namespace x47390_menu

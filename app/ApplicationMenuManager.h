@@ -2,9 +2,9 @@
 
 #include "app/ApplicationMenuCommands.h"
 #include "data/Singleton.h"
-#include "ui/DefaultLookAndFeel.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/kit/DefaultLookAndFeel.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

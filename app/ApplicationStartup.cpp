@@ -1,12 +1,13 @@
 #include "app/ApplicationStartup.h"
 
 #include "app/ApplicationMenuManager.h"
-#include "app/CJQZResource.h"
-#include "app/CurrentLanguageModel.h"
-#include "app/DebugModeModel.h"
 #include "app/DocumentOperations.h"
-#include "app/PreferencesData.h"
-#include "app/PreferencesDataChangeBroadcaster.h"
+#include "app/LayerConnections.h"
+#include "app/common/CJQZResource.h"
+#include "app/common/CurrentLanguageModel.h"
+#include "app/common/DebugModeModel.h"
+#include "app/common/PreferencesData.h"
+#include "app/common/PreferencesDataChangeBroadcaster.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentProgramData.h"
 #include "data/DataCenter.h"
@@ -16,13 +17,13 @@
 #include "data/PresetDataChangeBroadcaster.h"
 #include "files/PresetFileManager.h"
 #include "midi/MidiDeviceManager.h"
-#include "ui/FontLibrary.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
-#include "ui/SelectedUserDelFXStatus.h"
-#include "ui/SelectedUserModFXStatus.h"
-#include "ui/SelectedUserOscStatus.h"
-#include "ui/SelectedUserRevFXStatus.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/programs/SelectedProgramStatus.h"
+#include "ui/units/SelectedUserDelFXStatus.h"
+#include "ui/units/SelectedUserModFXStatus.h"
+#include "ui/units/SelectedUserOscStatus.h"
+#include "ui/units/SelectedUserRevFXStatus.h"
 
 namespace x47390_application
 {
@@ -118,6 +119,7 @@ int initializeApplicationState()
 {
     using namespace x47390_application;
 
+    connectLayers();
     auto* preferences = x47390_preferences::PreferencesData::getInstance();
     for (const auto& entry : preferenceDefaults)
         preferences->setDefaultValue(entry.key, entry.value);

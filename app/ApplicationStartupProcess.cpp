@@ -1,8 +1,8 @@
 #include "app/ApplicationStartupProcess.h"
 
-#include "app/ApplicationCommandIds.h"
 #include "app/ApplicationMenuManager.h"
-#include "app/PreferencesData.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "app/common/PreferencesData.h"
 #include "midi/MidiCommunicationManager.h"
 
 namespace x47390_application

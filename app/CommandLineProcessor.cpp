@@ -6,7 +6,7 @@
 #include "files/FileExtensionChecker.h"
 #include "files/FileReader.h"
 #include "platform/system/RegularFileInputStream.h"
-#include "ui/ModalDialogState.h"
+#include "ui/dialogs/ModalDialogState.h"
 
 #include <functional>
 
@@ -79,12 +79,9 @@ juce::String CommandLineProcessor::makeCommandLine(const juce::StringArray& argu
     return parts.joinIntoString(" ");
 }
 
-void CommandLineProcessor::process(const juce::String& commandLine)
+CommandLineProcessor::FileArgument CommandLineProcessor::findFileArgument(const juce::StringArray& arguments)
 {
-    if (ui::ModalDialogState::getInstance()->isModalDialogOpen())
-        return;
-
-    const auto arguments = splitCommandLine(commandLine);
+    using Kind = FileArgument::Kind;
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
@@ -97,34 +94,47 @@ void CommandLineProcessor::process(const juce::String& commandLine)
             continue;
 
         const auto extension = getExtension(argument);
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(argument);
-        // A name typed on a command line may well be wrong: say so, rather than that the file is damaged.
-        // Only a regular file is opened: a FIFO would never let the program go on.
-        const auto open = [&file](const std::function<int()>& operation)
-        {
-            if (const int result = platform::isReadableRegularFile(file) ? operation() : file::ReadError::openFile;
-                result != 0)
-                showReadErrorMessage(result);
-        };
-        if (extension.equalsIgnoreCase(file::FileExtension::library))
-        {
-            startup.openedFromCommandLine = true;
-            if (confirmDiscardChanges() == 0)
-                open([&file] { return openLibraryFile(file); });
-            return;
-        }
-        if (extension.equalsIgnoreCase(file::FileExtension::program))
-        {
-            startup.openedFromCommandLine = true;
-            if (const int index = getSelectedProgramIndex(); index >= 0)
-                open([&file, index] { return loadProgramFile(file, index); });
-            return;
-        }
-        if (extension.equalsIgnoreCase(file::FileExtension::preset))
-        {
-            open([&file] { return importPresetFile(file); });
-            return;
-        }
+        for (const auto& [known, kind] : {std::pair{file::FileExtension::library, Kind::library},
+                                          std::pair{file::FileExtension::program, Kind::program},
+                                          std::pair{file::FileExtension::preset, Kind::preset}})
+            if (extension.equalsIgnoreCase(known))
+                return {kind, argument};
+    }
+    return {};
+}
+
+void CommandLineProcessor::process(const juce::String& commandLine)
+{
+    if (ui::ModalDialogState::getInstance()->isModalDialogOpen())
+        return;
+
+    const auto argument = findFileArgument(splitCommandLine(commandLine));
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(argument.path);
+    // A name typed on a command line may well be wrong: say so, rather than that the file is damaged.
+    // Only a regular file is opened: a FIFO would never let the program go on.
+    const auto open = [&file](const std::function<int()>& operation)
+    {
+        if (const int result = platform::isReadableRegularFile(file) ? operation() : file::ReadError::openFile;
+            result != 0)
+            showReadErrorMessage(result);
+    };
+    switch (argument.kind)
+    {
+    case FileArgument::Kind::library:
+        startup.openedFromCommandLine = true;
+        if (confirmDiscardChanges() == 0)
+            open([&file] { return openLibraryFile(file); });
+        break;
+    case FileArgument::Kind::program:
+        startup.openedFromCommandLine = true;
+        if (const int index = getSelectedProgramIndex(); index >= 0)
+            open([&file, index] { return loadProgramFile(file, index); });
+        break;
+    case FileArgument::Kind::preset:
+        open([&file] { return importPresetFile(file); });
+        break;
+    case FileArgument::Kind::none:
+        break;
     }
 }
 } // namespace x47390_application

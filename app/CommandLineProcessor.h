@@ -25,6 +25,23 @@ public:
     // The text from the last "." behind the last "/", dot included; empty when there is none.
     static juce::String getExtension(const juce::String& path);
 
+    // The file a split command line names: the first argument with the extension of a library, a program or
+    // a preset file. Arguments starting with "-" are options, and the one after an option starting with
+    // "-NS" is its value.
+    struct FileArgument
+    {
+        enum class Kind
+        {
+            none,
+            library,
+            program,
+            preset
+        };
+        Kind kind = Kind::none;
+        juce::String path;
+    };
+    static FileArgument findFileArgument(const juce::StringArray& arguments);
+
     // The command line of this process's arguments, as the first start processes it and a later start
     // hands it over: file arguments made absolute from the given folder, arguments holding a blank or a
     // double quote quoted, so that splitting gives each back whole.

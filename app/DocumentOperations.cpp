@@ -1,7 +1,7 @@
 #include "app/DocumentOperations.h"
 
-#include "app/CJQZResource.h"
 #include "app/ErrorMessages.h"
+#include "app/common/CJQZResource.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentProgramData.h"
 #include "data/DataCenter.h"
@@ -19,10 +19,10 @@
 #include "files/ProgramFileReader.h"
 #include "files/UserUnitFileReader.h"
 #include "platform/system/RegularFileInputStream.h"
-#include "ui/AlertDialogComponent.h"
-#include "ui/FileChooserRunner.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/dialogs/AlertDialogComponent.h"
+#include "ui/dialogs/FileChooserRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <memory>
 

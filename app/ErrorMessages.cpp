@@ -1,8 +1,8 @@
 #include "app/ErrorMessages.h"
 
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "files/FileReader.h"
-#include "ui/AlertDialogComponent.h"
+#include "ui/dialogs/AlertDialogComponent.h"
 
 #include <array>
 

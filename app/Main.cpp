@@ -1,14 +1,14 @@
 // The program's entry point and its application object.
-#include "app/ApplicationCommandIds.h"
-#include "app/ApplicationInfo.h"
 #include "app/ApplicationStartup.h"
 #include "app/ApplicationStartupProcess.h"
 #include "app/CommandLineProcessor.h"
-#include "app/CurrentLanguageModel.h"
 #include "app/FileCommands.h"
-#include "app/PreferencesData.h"
 #include "app/ShutdownSignals.h"
 #include "app/SingleInstance.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "app/common/ApplicationInfo.h"
+#include "app/common/CurrentLanguageModel.h"
+#include "app/common/PreferencesData.h"
 #include "midi/MidiCommunicationManager.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/clipboard/Pasteboard.h"
@@ -17,10 +17,10 @@
 #include "platform/system/MemorySettings.h"
 #include "platform/system/SystemLanguage.h"
 #include "platform/system/X11WindowAtoms.h"
-#include "ui/DefaultLookAndFeel.h"
-#include "ui/FontLibrary.h"
-#include "ui/MainWindowManager.h"
-#include "ui/PresetWindowManager.h"
+#include "ui/kit/DefaultLookAndFeel.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/presets/PresetWindowManager.h"
+#include "ui/shell/MainWindowManager.h"
 
 #include <JuceHeader.h>
 

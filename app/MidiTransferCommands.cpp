@@ -1,7 +1,7 @@
 #include "app/MidiTransferCommands.h"
 
-#include "app/ApplicationCommandIds.h"
 #include "app/WriteConfirmation.h"
+#include "app/common/ApplicationCommandIds.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentTuneOctData.h"
 #include "data/CurrentTuneScaleData.h"
@@ -15,7 +15,7 @@
 #include "midi/MidiCommunicationManager.h"
 #include "midi/TuningTransferProcesses.h"
 #include "midi/UserDataTransferProcesses.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 // Commands 10, 11 and 12: Scala scales and keyboard maps in and out of the tuning being edited.
 #include "app/ApplicationMenuCommands.h"
 
-#include "app/CJQZResource.h"
 #include "app/ErrorMessages.h"
+#include "app/common/CJQZResource.h"
 #include "data/DataCenter.h"
 #include "data/DataChangeBroadcaster.h"
 #include "data/TuningSelection.h"
@@ -13,9 +13,9 @@
 #include "files/ScaleScalaFileWriter.h"
 #include "files/TextScalaFileWriter.h"
 #include "tuning/ScalaKeyboardMapText.h"
-#include "ui/AlertDialogComponent.h"
-#include "ui/FileChooserRunner.h"
-#include "ui/ModalDialogState.h"
+#include "ui/dialogs/AlertDialogComponent.h"
+#include "ui/dialogs/FileChooserRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
 
 namespace x47390_menu
 {

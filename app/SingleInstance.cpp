@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,9 +1,9 @@
 #include "app/WriteConfirmation.h"
 
-#include "app/CJQZResource.h"
-#include "app/PreferencesData.h"
-#include "ui/ModalDialogRunner.h"
-#include "ui/WriteWarningComponents.h"
+#include "app/common/CJQZResource.h"
+#include "app/common/PreferencesData.h"
+#include "ui/dialogs/ModalDialogRunner.h"
+#include "ui/dialogs/WriteWarningComponents.h"
 
 namespace
 {

@@ -3,11 +3,12 @@
 // Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
-#include "app/PreferencesData.h"
+#include "app/LayerConnections.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
-#include "ui/FontLibrary.h"
-#include "ui/PresetListComponent.h"
-#include "ui/PresetWindowManager.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/presets/PresetListComponent.h"
+#include "ui/presets/PresetWindowManager.h"
 
 namespace
 {
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
         argc, argv,
         [](const juce::File&)
         {
+            x47390_application::connectLayers();
             x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
             auto* fonts = ui::FontLibrary::getInstance();
             fonts->addFont("PresetListItemProgram", fonts->makeFont(fonts->defaultTypefaceName, 16.0f));

@@ -3,14 +3,14 @@
 // Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
-#include "app/ApplicationMenuManager.h"
-#include "app/PreferencesData.h"
+#include "app/LayerConnections.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/DataChangeBroadcaster.h"
-#include "ui/DefaultLookAndFeel.h"
-#include "ui/FontLibrary.h"
-#include "ui/LeftPaneComponent.h"
-#include "ui/MainComponent.h"
+#include "ui/kit/DefaultLookAndFeel.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/programs/LeftPaneComponent.h"
+#include "ui/shell/MainComponent.h"
 
 namespace
 {
@@ -115,6 +115,7 @@ int main(int argc, char** argv)
         argc, argv,
         [](const juce::File&)
         {
+            x47390_application::connectLayers();
             x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
             registerTextStyles();
             fillLibrary();

@@ -91,16 +91,15 @@ function(sonavire_library name)
   add_library(${name} STATIC ${sources})
   sonavire_target_options(${name})
   sonavire_precompile_toolkit(${name})
-  # The subsystem libraries call each other; repeat the cycle on link lines until all is resolved.
-  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   target_link_libraries(${name} PUBLIC sonavire_juce ${ARG_DEPS})
 endfunction()
 
-# sonavire_test(<name> DIRS <dir>... DEPS <target>... [GUI] [PROPERTIES <CTest property> <value>...])
-# One GoogleTest binary from every .cpp below the given folders; GUI tests get a display in the test command.
+# sonavire_test(<name> DIRS <dir>... DEPS <target>... [SOURCES <file>...] [GUI] [PROPERTIES <CTest property> <value>...])
+# One GoogleTest binary from every .cpp below the given folders and the sources named; GUI tests get a display in
+# the test command.
 function(sonavire_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS;PROPERTIES" ${ARGN})
-  set(sources "")
+  cmake_parse_arguments(ARG "GUI" "" "DIRS;DEPS;SOURCES;PROPERTIES" ${ARGN})
+  set(sources ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND sources ${found})

@@ -2,13 +2,14 @@
 
 #include "data/ApplicationUndoManager.h"
 #include "data/DataCenter.h"
-#include "midi/MidiCommunicationManager.h"
-#include "ui/SelectedProgramStatus.h"
+#include "data/CurrentDataHandOver.h"
 
 #include <cstdio>
 
 namespace x47390_data
 {
+std::function<std::vector<int>()> CurrentProgramData::selectedRows;
+
 CurrentProgramData* CurrentProgramData::getInstance()
 {
     application::ApplicationUndoManager::getInstance();
@@ -17,7 +18,7 @@ CurrentProgramData* CurrentProgramData::getInstance()
 
 CurrentProgramData::CurrentProgramData()
 {
-    const auto& selection = ui::SelectedProgramStatus::getInstance()->selection;
+    const auto selection = selectedRows ? selectedRows() : std::vector<int>();
     if (selection.size() == 1)
     {
         kind = libraryProgram;
@@ -67,8 +68,8 @@ void CurrentProgramData::clearProgram()
 
 void CurrentProgramData::programChanged()
 {
-    if (kind != none)
-        x47390_midi::MidiCommunicationManager::getInstance()->transmitCurrentProgram(getProgramData());
+    if (auto& handOver = CurrentDataHandOver::get().program; handOver && kind != none)
+        handOver(getProgramData());
     triggerAsyncUpdate();
 }
 

@@ -6,6 +6,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+#include <vector>
+
 namespace x47390_data
 {
 class CurrentProgramDataObserver
@@ -57,6 +60,10 @@ public:
     int getKind() const noexcept { return kind; }
     int getPresetLibraryNumber() const noexcept { return presetLibraryNumber; }
     int getProgramNumber() const noexcept { return programNumber; }
+
+    // The program table's selected rows when the holder is made: it starts as their program when there is one
+    // (without handing it over), else with none. The table connects it at start-up.
+    static std::function<std::vector<int>()> selectedRows;
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;

@@ -1,10 +1,10 @@
 #include "data/CurrentTuneOctData.h"
 
 #include "data/ApplicationUndoManager.h"
+#include "data/CurrentDataHandOver.h"
 #include "data/CurrentTuneRecord.h"
 #include "data/TuneEditActions.h"
 #include "data/TuningSelection.h"
-#include "midi/MidiCommunicationManager.h"
 
 namespace x47390_data
 {
@@ -20,6 +20,12 @@ using currentTune::resolveSlot;
 int selectedOctSlot()
 {
     return currentTuningSlot <= 5 ? currentTuningSlot : 0;
+}
+
+void handOver(const TuneOctData& tuneOct)
+{
+    if (auto& send = CurrentDataHandOver::get().tuneOct)
+        send(tuneOct);
 }
 } // namespace
 
@@ -52,8 +58,7 @@ void CurrentTuneOctData::setTuneOct(int i)
 void CurrentTuneOctData::tuneOctChanged()
 {
     if (tuningLiveTransmission)
-        x47390_midi::MidiCommunicationManager::getInstance()->transmitCurrentTuneOct(
-            library().getTuneOctData(selectedOctSlot()));
+        handOver(library().getTuneOctData(selectedOctSlot()));
     triggerAsyncUpdate();
 }
 
@@ -64,7 +69,7 @@ void CurrentTuneOctData::setTuneOctToTuningList(int i)
         return;
     currentTune::store(currentTuneOct, editBuffer, library().getTuneOctData(slot));
     if (tuningLiveTransmission)
-        x47390_midi::MidiCommunicationManager::getInstance()->transmitCurrentTuneOct(currentTuneOct);
+        handOver(currentTuneOct);
 }
 
 void CurrentTuneOctData::pasteTuneOct()

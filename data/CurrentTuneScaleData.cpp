@@ -1,11 +1,11 @@
 #include "data/CurrentTuneScaleData.h"
 
 #include "data/ApplicationUndoManager.h"
+#include "data/CurrentDataHandOver.h"
 #include "data/CurrentTuneRecord.h"
 #include "data/FactoryScaleTemplates.h"
 #include "data/TuneEditActions.h"
 #include "data/TuningSelection.h"
-#include "midi/MidiCommunicationManager.h"
 
 namespace x47390_data
 {
@@ -21,6 +21,12 @@ using currentTune::resolveSlot;
 int selectedScaleSlot()
 {
     return currentTuningSlot >= 6 ? currentTuningSlot - 6 : 0;
+}
+
+void handOver(const TuneScaleData& tuneScale)
+{
+    if (auto& send = CurrentDataHandOver::get().tuneScale)
+        send(tuneScale);
 }
 } // namespace
 
@@ -53,8 +59,7 @@ void CurrentTuneScaleData::setTuneScale(int i)
 void CurrentTuneScaleData::tuneScaleChanged()
 {
     if (tuningLiveTransmission)
-        x47390_midi::MidiCommunicationManager::getInstance()->transmitCurrentTuneScale(
-            library().getTuneScaleData(selectedScaleSlot()));
+        handOver(library().getTuneScaleData(selectedScaleSlot()));
     triggerAsyncUpdate();
 }
 
@@ -65,7 +70,7 @@ void CurrentTuneScaleData::setTuneScaleToTuningList(int i)
         return;
     currentTune::store(currentTuneScale, editBuffer, library().getTuneScaleData(slot));
     if (tuningLiveTransmission)
-        x47390_midi::MidiCommunicationManager::getInstance()->transmitCurrentTuneScale(currentTuneScale);
+        handOver(currentTuneScale);
 }
 
 void CurrentTuneScaleData::pasteTuneScale(unsigned int templateNumber)

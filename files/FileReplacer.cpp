@@ -301,7 +301,9 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
     {
     };
     const bool targetExists = ::stat(target.c_str(), &existing) == 0;
-    if (targetExists && S_ISDIR(existing.st_mode))
+    // Only a regular file is replaced: a folder, a FIFO, a socket or a device of that name stays what it is
+    // (renamed over, a device node would have become a plain file).
+    if (targetExists && !S_ISREG(existing.st_mode))
         return WriteError::openFile;
 
     // A folder that takes no new file cannot take the replacement of an existing one either: that is the
@@ -329,8 +331,12 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
         // The lock is held until the file has the target's name: until then no sweep can take it.
         if (::renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
         {
+            // The temporary name is cut to fit; a target name too long for the folder is no file it can take.
+            const int error = errno;
             ::unlinkat(folder, temporary.c_str(), 0);
-            result = targetExists ? WriteError::deleteFile : WriteError::writeData;
+            result = error == ENAMETOOLONG ? WriteError::openFile
+                     : targetExists        ? WriteError::deleteFile
+                                           : WriteError::writeData;
         }
         ::close(fd);
         if (result == WriteError::noError && !flushFolder(folder))

@@ -15,8 +15,9 @@ class FileReplacer
 {
 public:
     // Returns a write-error index: 0; 1 when an existing file cannot be replaced (also when its folder
-    // takes no new file); 2 when no new file can be made in the target's folder (or the target is a
-    // folder, or a chain of links too long to follow); 3 when the bytes cannot be written.
+    // takes no new file); 2 when no new file can be made in the target's folder (or the target is no
+    // regular file: a folder, a FIFO, a socket or a device; or its name is too long for the folder; or it is
+    // a chain of links too long to follow); 3 when the bytes cannot be written.
     // On failure the target is unchanged and no temporary file remains. Saving through symbolic links
     // replaces the file at the end of the chain and keeps the links. Temporary files that ended saves of
     // this same target left behind are removed.

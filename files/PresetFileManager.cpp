@@ -1,7 +1,6 @@
 #include "files/PresetFileManager.h"
 #include "files/WorkerThreads.h"
 
-#include "app/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/PresetData.h"
 #include "data/PresetDataChangeBroadcaster.h"
@@ -10,6 +9,7 @@
 #include "files/FileReplacer.h"
 #include "files/PresetFileReader.h"
 #include "platform/system/RegularFileInputStream.h"
+#include "platform/system/SystemFolders.h"
 
 #include <atomic>
 #include <cerrno>
@@ -36,6 +36,12 @@ juce::String childText(const juce::XmlElement& entry, const char* name)
     return child != nullptr ? child->getAllSubText() : juce::String();
 }
 
+// Where an index that could not be read is kept for the user to look at.
+juce::File keptAsideIndex(const juce::File& index)
+{
+    return index.getSiblingFile(index.getFileName() + ".bak");
+}
+
 // The index; whether it was read from its file is told through "read".
 std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index, bool& read)
 {
@@ -51,7 +57,7 @@ std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index, bool& read)
     if (root == nullptr)
     {
         // Keep the broken index for the user to look at, and start a new one.
-        index.moveFileTo(index.getSiblingFile(index.getFileName() + ".bak"));
+        index.moveFileTo(keptAsideIndex(index));
         root = std::make_unique<juce::XmlElement>(indexRootName);
     }
     else
@@ -122,8 +128,9 @@ PresetFileManager::PresetFileManager()
     file::FileReplacer::removeStaleTemporaries(getPresetFolder());
     bool indexRead = false;
     indexRoot = readIndex(getIndexFile(), indexRead);
-    // An index that could not be read is kept aside and still names its libraries: they stay.
-    if (indexRead)
+    // An index that could not be read is kept aside and still names its libraries: while it is there, a
+    // library that the new index does not name may be one of those, and stays.
+    if (indexRead && !keptAsideIndex(getIndexFile()).exists())
         removeUnindexedLibraries();
 }
 
@@ -151,12 +158,14 @@ void PresetFileManager::removeUnindexedLibraries() const
     }
 }
 
+std::function<juce::File()> PresetFileManager::preferencesFolder;
+
 PresetFileManager::~PresetFileManager() = default;
 
 juce::File PresetFileManager::getPresetFolder()
 {
-    x47390_preferences::PreferencesData::getInstance();
-    const auto folder = x47390_preferences::PreferencesData::getPreferencesFolder().getChildFile(presetFolderName);
+    const auto folder =
+        (preferencesFolder ? preferencesFolder() : platform::applicationPreferencesFolder()).getChildFile(presetFolderName);
     if (!folder.exists())
         folder.createDirectory();
     return folder;

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
 
 namespace x47390_data
@@ -18,13 +19,18 @@ namespace x47390_file
 // "PresetFileInformation.xml" (root "sonavire_PresetInformation", one "Preset" element with "DataID" and
 // "File" per library, in installation order) and the import that copies a preset file into the folder.
 // When made (at start), it removes an installed library that a readable index does not name: what an import
-// cut short by a crash left. Message thread only.
+// cut short by a crash left; not while an index that could not be read is kept aside, whose libraries the new
+// index does not name. Message thread only.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:
     ~PresetFileManager() override;
 
     static juce::File getPresetFolder();
+    // The folder that holds the preferences, and so the preset folder. The preferences store connects itself at
+    // start-up, so that the preferences exist before their folder is used; until then it is the program's folder
+    // of the user's configuration.
+    static std::function<juce::File()> preferencesFolder;
     static juce::File getIndexFile();
 
     // Installs a preset file, replacing the installed library of the same DataID (letter case ignored)

@@ -1,7 +1,7 @@
 #include "midi/MidiCommunicationManager.h"
 
-#include "midi/MidiCommunicationDialog.h"
-#include "ui/ModalDialogState.h"
+#include "data/CurrentDataHandOver.h"
+
 
 #include <utility>
 
@@ -31,6 +31,16 @@ void MidiCommunicationManager::transmitCurrentTuneOct(const x47390_data::TuneOct
     octaveSender.handOver(octave);
 }
 
+MidiCommunicationManager::TransferWindow MidiCommunicationManager::transferWindow;
+
+void MidiCommunicationManager::connectCurrentData()
+{
+    auto& handOver = x47390_data::CurrentDataHandOver::get();
+    handOver.program = [](const x47390_data::ProgramData& program) { getInstance()->transmitCurrentProgram(program); };
+    handOver.tuneScale = [](const x47390_data::TuneScaleData& scale) { getInstance()->transmitCurrentTuneScale(scale); };
+    handOver.tuneOct = [](const x47390_data::TuneOctData& octave) { getInstance()->transmitCurrentTuneOct(octave); };
+}
+
 void MidiCommunicationManager::stopBackgroundSends()
 {
     programSender.stop();
@@ -44,10 +54,7 @@ int MidiCommunicationManager::executeProcess(midi::MidiCommunicationProcess* pro
     // them again.
     stopBackgroundSends();
 
-    auto* modalState = ui::ModalDialogState::getInstance();
-    modalState->setModalDialogOpen(true);
-    const int result = midi::MidiCommunicationDialog::runModal(*process);
-    modalState->setModalDialogOpen(false);
+    const int result = transferWindow.runModal ? transferWindow.runModal(*process) : 1;
     if (result == 0)
         ++succeededTransfers;
     if (afterCancel)
@@ -57,7 +64,7 @@ int MidiCommunicationManager::executeProcess(midi::MidiCommunicationProcess* pro
 
 bool MidiCommunicationManager::cancelTransfer(std::function<void()> then)
 {
-    if (!midi::MidiCommunicationDialog::cancelAndCloseRunning())
+    if (!transferWindow.cancelAndCloseRunning || !transferWindow.cancelAndCloseRunning())
         return false;
     afterCancel = std::move(then);
     return true;

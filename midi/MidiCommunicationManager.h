@@ -35,6 +35,10 @@ public:
     void transmitCurrentTuneScale(const x47390_data::TuneScaleData& scale);
     void transmitCurrentTuneOct(const x47390_data::TuneOctData& octave);
 
+    // Makes the current program, user scale and user octave holders hand their changes to the manager (made on
+    // the first hand-over). At start-up, before the holders exist.
+    static void connectCurrentData();
+
     // Stops the background senders (dropping what is pending, finishing a send under way), then runs the process
     // under the modal communication dialog. 0 when the process succeeded, 1 otherwise. The caller owns the process.
     int executeProcess(midi::MidiCommunicationProcess* process);
@@ -46,6 +50,16 @@ public:
     // For a program asked to end: cancels the running transfer without waiting for the user, and calls then once the
     // transfer's command has had its result. False when no transfer runs; then is not called.
     bool cancelTransfer(std::function<void()> then);
+
+    // The window a transfer runs under, which the windows connect at start-up: runModal shows it over the process
+    // until the process has ended and returns 0 when it succeeded, else 1; cancelAndCloseRunning ends a running one
+    // for a program asked to end, false when none runs. Unconnected, no transfer runs.
+    struct TransferWindow
+    {
+        std::function<int(midi::MidiCommunicationProcess&)> runModal;
+        std::function<bool()> cancelAndCloseRunning;
+    };
+    static TransferWindow transferWindow;
 
     // Transfers run so far that succeeded.
     int getNumSucceededTransfers() const { return succeededTransfers; }

@@ -2,7 +2,7 @@
 
 #include "data/TuningSelection.h"
 #include "midi/MidiNoteReceiveTask.h"
-#include "ui/ImageLibrary.h"
+#include "ui/kit/ImageLibrary.h"
 
 namespace
 {

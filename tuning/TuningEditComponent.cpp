@@ -1,17 +1,17 @@
 #include "tuning/TuningEditComponent.h"
 
-#include "app/ApplicationCommandIds.h"
-#include "app/ApplicationMenuManager.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "data/ApplicationUndoManager.h"
 #include "data/CurrentTuneOctData.h"
 #include "data/CurrentTuneScaleData.h"
-#include "data/ApplicationUndoManager.h"
 #include "data/TuneEditActions.h"
 #include "data/TuningSelection.h"
 #include "midi/MidiNoteReceiveTask.h"
-#include "tuning/TuningKeyLayout.h"
-#include "ui/FontLibrary.h"
-#include "ui/ImageLibrary.h"
-#include "ui/ImageTextButton.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/kit/ImageLibrary.h"
+#include "ui/kit/ImageTextButton.h"
+#include "ui/kit/ShellServices.h"
+#include "ui/kit/TuningKeyLayout.h"
 
 using TuningEditor::Slider;
 using TuningEditor::TuningKind;
@@ -175,7 +175,7 @@ TuningEditComponent::TuningEditComponent()
 
     updateSliderRanges();
 
-    auto& commands = x47390_menu::ApplicationMenuManager::getInstance()->getCommandManager();
+    auto& commands = ui::ShellServices::getCommandManager();
     writeButton->setCommandToTrigger(&commands, x47390_menu::cmdWriteTuning, false);
     receiveButton->setCommandToTrigger(&commands, x47390_menu::cmdReceiveTuning, false);
     templateButton->setCommandToTrigger(&commands, x47390_menu::cmdTuningTemplate, false);

@@ -6,8 +6,8 @@
 #include "tuning/TuningDisplayComponents.h"
 #include "tuning/TuningNoteMath.h"
 #include "tuning/TuningSlider.h"
-#include "ui/DefaultLookAndFeel.h"
-#include "ui/SelectedTabStatus.h"
+#include "ui/kit/DefaultLookAndFeel.h"
+#include "ui/kit/SelectedTabStatus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

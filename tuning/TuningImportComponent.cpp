@@ -1,11 +1,11 @@
 #include "tuning/TuningImportComponent.h"
 
-#include "app/ApplicationMenuCommands.h"
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "files/ScalaDataImporter.h"
 #include "tuning/TuningTemplateComponent.h"
-#include "ui/DialogKeyboard.h"
-#include "ui/FontLibrary.h"
+#include "ui/kit/DialogKeyboard.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/kit/ShellServices.h"
 
 namespace
 {
@@ -102,11 +102,13 @@ void TuningImportComponent::buttonClicked(juce::Button* button)
 {
     if (button == &scaleImportButton)
     {
-        x47390_menu::ApplicationMenuCommands().importScalaTuning();
+        if (auto& import = ui::ShellServices::get().importScalaTuning)
+            import();
     }
     else if (button == &mapImportButton)
     {
-        x47390_menu::ApplicationMenuCommands().importScalaKeyboardMap();
+        if (auto& import = ui::ShellServices::get().importScalaKeyboardMap)
+            import();
         updateMapFileLabel();
     }
     else if (button == &clearButton)

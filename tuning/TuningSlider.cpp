@@ -1,7 +1,7 @@
 #include "tuning/TuningSlider.h"
 
 #include "tuning/TuningNoteMath.h"
-#include "ui/FontLibrary.h"
+#include "ui/kit/FontLibrary.h"
 
 #include <cmath>
 

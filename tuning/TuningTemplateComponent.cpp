@@ -9,7 +9,7 @@
 #include "data/TuneEditActions.h"
 #include "data/TuningSelection.h"
 #include "tuning/TuningNoteMath.h"
-#include "ui/DialogKeyboard.h"
+#include "ui/kit/DialogKeyboard.h"
 
 #include <cstdio>
 

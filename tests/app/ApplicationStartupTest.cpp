@@ -1,18 +1,18 @@
 // The start-up routine: defaults, debug markers, text styles, the program-list font rule, the factory
 // presets, the Japanese words, the undo limits and the automatic receive.
-#include "app/ApplicationCommandIds.h"
 #include "app/ApplicationStartup.h"
 #include "app/ApplicationStartupProcess.h"
-#include "app/CurrentLanguageModel.h"
-#include "app/DebugModeModel.h"
-#include "app/PreferencesData.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "app/common/CurrentLanguageModel.h"
+#include "app/common/DebugModeModel.h"
+#include "app/common/PreferencesData.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/DataCenter.h"
 #include "data/ProgramEditActions.h"
 #include "files/PresetFileManager.h"
 #include "midi/MidiDeviceManager.h"
 #include "tests/support/TestSupport.h"
-#include "ui/FontLibrary.h"
+#include "ui/kit/FontLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,22 @@
 // Command lines: splitting, the file a line names, and what opening it does to the library and to the
 // automatic receive.
 #include "app/ApplicationStartupProcess.h"
-#include "app/CJQZResource.h"
 #include "app/CommandLineProcessor.h"
-#include "app/PreferencesData.h"
+#include "app/common/CJQZResource.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/DataEditStatus.h"
 #include "data/LastSavedFileStatus.h"
 #include "files/PresetFileManager.h"
 #include "platform/system/FileNameBytes.h"
 #include "tests/app/ShellTestSupport.h"
-#include "tests/support/UnusualFiles.h"
 #include "tests/support/TestSupport.h"
-#include "ui/AlertDialogComponent.h"
-#include "ui/LibraryFileDrop.h"
-#include "ui/ModalDialogRunner.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
+#include "tests/support/UnusualFiles.h"
+#include "ui/dialogs/AlertDialogComponent.h"
+#include "ui/dialogs/ModalDialogRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/programs/LibraryFileDrop.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,8 @@ TEST(CommandLineSplitting, BlanksSeparateAndQuotedStretchesAreOneArgument)
         {"\"unclosed stretch", {"unclosed stretch"}},              // runs to the end
         {"tab\there", {"tab\there"}},                              // only the blank separates
         {"-NS YES \"a b.snvrprog\"", {"-NS", "YES", "a b.snvrprog"}},
+        {" a", {"", "a"}},                                         // a leading blank: an empty argument first
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},                    // a doubled quote in quotes stands for one
     };
     for (const auto& entry : cases)
         EXPECT_EQ(CommandLineProcessor::splitCommandLine(entry.line), entry.arguments) << entry.line;
@@ -95,6 +97,64 @@ TEST(CommandLineSplitting, EveryArgumentComesBackWholeFromTheLineMadeOfIt)
     const auto strange = platform::fileNameFromBytes("/a/caf\xe9 \"\xff\".snvrlib");
     EXPECT_EQ(CommandLineProcessor::splitCommandLine(CommandLineProcessor::makeCommandLine({strange}, folder)),
               juce::StringArray{strange});
+}
+
+// The file that a start's arguments name, as the running program finds it in the line they make: the first
+// start and every later one open the same. Options are passed over, one starting with "-NS" with its value;
+// a file is known by its extension alone.
+TEST(CommandLineSplitting, TheFirstFileOfTheArgumentsIsOpenedWhereverItWasStarted)
+{
+    using Kind = CommandLineProcessor::FileArgument::Kind;
+    const juce::File folder("/home/someone/My Sounds");
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        Kind kind;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"no arguments", {}, Kind::none, ""},
+        {"a library in the working folder",
+         {"Lib One.snvrlib"},
+         Kind::library,
+         "/home/someone/My Sounds/Lib One.snvrlib"},
+        {"a program by its absolute path", {"/abs/p.snvrprog"}, Kind::program, "/abs/p.snvrprog"},
+        {"a preset one folder up", {"../p.snvrpreset"}, Kind::preset, "/home/someone/p.snvrpreset"},
+        {"the extension in any case", {"/a/LOUD.SnvrLib"}, Kind::library, "/a/LOUD.SnvrLib"},
+        {"the first file wins", {"/a/p.snvrprog", "/a/l.snvrlib"}, Kind::program, "/a/p.snvrprog"},
+        {"other files, even of this program, are passed over",
+         {"/a/notes.txt", "/a/scale.scl", "/a/t.snvrtuns", "/a/u.snvrunit", "/a/x.snvrpreset"},
+         Kind::preset,
+         "/a/x.snvrpreset"},
+        {"a dot in a folder's name", {"/a.snvrlib/readme", "/a/x.snvrpreset"}, Kind::preset, "/a/x.snvrpreset"},
+        {"the value of -NS is never a file", {"-NS", "/a/l.snvrlib", "/a/p.snvrprog"}, Kind::program, "/a/p.snvrprog"},
+        {"a longer -NS option",
+         {"-NSDocumentRevisionsDebugMode", "YES", "/a/l.snvrlib"},
+         Kind::library,
+         "/a/l.snvrlib"},
+        {"a quoted value of -NS", {"-NS", "a value.snvrlib", "/a/p.snvrprog"}, Kind::program, "/a/p.snvrprog"},
+        {"-NS at the end", {"/a/notes.txt", "-NS"}, Kind::none, ""},
+        {"other options take no value", {"-psn_0_1", "/a/l.snvrlib"}, Kind::library, "/a/l.snvrlib"},
+        {"an option named like a file", {"-x.snvrlib", "/a/p.snvrprog"}, Kind::program, "/a/p.snvrprog"},
+        {"a name starting with a dash, given by its folder",
+         {"./-odd.snvrlib"},
+         Kind::library,
+         "/home/someone/My Sounds/-odd.snvrlib"},
+        {"an empty argument before the file", {"", "/a/l.snvrlib"}, Kind::library, "/a/l.snvrlib"},
+        {"blanks and quotes in the name",
+         {"My \"Best\" Sounds.snvrlib"},
+         Kind::library,
+         "/home/someone/My Sounds/My \"Best\" Sounds.snvrlib"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        const auto found = CommandLineProcessor::findFileArgument(
+            CommandLineProcessor::splitCommandLine(CommandLineProcessor::makeCommandLine(entry.arguments, folder)));
+        EXPECT_EQ(found.kind, entry.kind);
+        EXPECT_EQ(found.path, juce::String(entry.path));
+    }
 }
 
 namespace

@@ -3,7 +3,7 @@
 #include "data/LibraryData.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/support/TestSupport.h"
-#include "ui/FileChooserRunner.h"
+#include "ui/dialogs/FileChooserRunner.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
-#include "app/ApplicationCommandIds.h"
-#include "app/CJQZResource.h"
 #include "app/DocumentOperations.h"
 #include "app/FileCommands.h"
-#include "app/PreferencesData.h"
+#include "app/common/ApplicationCommandIds.h"
+#include "app/common/CJQZResource.h"
+#include "app/common/PreferencesData.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/DataCenter.h"
 #include "data/DataEditStatus.h"
@@ -18,7 +18,7 @@
 #include "tests/files/FileSavingTestSupport.h"
 #include "tests/files/OlderEditorTestFiles.h"
 #include "tests/files/UserUnitTestFiles.h"
-#include "ui/LibraryFileDrop.h"
+#include "ui/programs/LibraryFileDrop.h"
 
 using commandtest::CommandTest;
 using commandtest::readErrorText;

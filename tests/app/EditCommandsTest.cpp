@@ -1,11 +1,11 @@
-#include "app/ApplicationCommandIds.h"
 #include "app/CJQZClipboard.h"
 #include "app/EditCommands.h"
+#include "app/common/ApplicationCommandIds.h"
 #include "data/ProgramEditActions.h"
 #include "data/SerializedSectionDataWriter.h"
 #include "data/UserUnitEditActions.h"
 #include "tests/app/TransferCommandTestSupport.h"
-#include "ui/ProgramTuningEditComponent.h"
+#include "ui/dialogs/ProgramTuningEditComponent.h"
 
 using namespace transfercommandtest;
 using namespace x47390_menu;

@@ -1,9 +1,9 @@
 // Read-error and write-error codes: their keys, the generic text for codes outside the tables, and the
 // dialog they are shown in.
-#include "app/CJQZResource.h"
 #include "app/ErrorMessages.h"
-#include "ui/AlertDialogComponent.h"
-#include "ui/ModalDialogRunner.h"
+#include "app/common/CJQZResource.h"
+#include "ui/dialogs/AlertDialogComponent.h"
+#include "ui/dialogs/ModalDialogRunner.h"
 
 #include <gtest/gtest.h>
 

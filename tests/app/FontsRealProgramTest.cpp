@@ -4,8 +4,8 @@
 #include "app/ApplicationStartup.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
-#include "ui/FontLibrary.h"
-#include "ui/WholeText.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/kit/WholeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Every text the program looks up by key must be in the shipped table: a missing key shows as an empty
 // label, title or message, and nothing else would notice.
-#include "app/ApplicationCommandIds.h"
 #include "app/ApplicationMenuManager.h"
 #include "app/ErrorMessages.h"
+#include "app/common/ApplicationCommandIds.h"
 #include "tests/support/RealProgram.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
-#include "app/ApplicationCommandIds.h"
 #include "app/ApplicationMenuManager.h"
-#include "app/EditCommands.h"
 #include "app/DocumentOperations.h"
+#include "app/EditCommands.h"
 #include "app/MidiTransferCommands.h"
+#include "app/common/ApplicationCommandIds.h"
 #include "data/ProgramEditActions.h"
 #include "data/UserUnitEditActions.h"
 #include "files/LibraryFileWriter.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "platform/midi/BridgeMidiBackend.h"
-#include "tools/simulator/BridgeInstrumentServer.h"
 #include "tests/app/TransferCommandTestSupport.h"
 #include "tests/files/LibraryFileTestSupport.h"
+#include "tools/simulator/BridgeInstrumentServer.h"
 
 using namespace transfercommandtest;
 using simulator::Fault;
@@ -240,7 +240,7 @@ TEST_F(MidiTransferCommands, WritesAskFirstUnlessTheUserSaidNotTo)
 
             EXPECT_TRUE(performMidiCommand(command.id));
             ASSERT_TRUE(testsupport::runMessageLoopUntil(
-                [&] { return !path.writes || instrument.getCount(command.sent) == command.count; }, 5000));
+                [&] { return !path.writes || instrument.getCount(command.sent) == command.count; }));
             testsupport::drainMessageLoop();
 
             EXPECT_EQ(warningsShown, 1);
@@ -289,7 +289,7 @@ TEST_F(MidiTransferCommands, WritesSendTheLibrarysContent)
     // Transmit Current Tuning goes to the edit buffer, in the background.
     EXPECT_TRUE(performMidiCommand(cmdTransmitCurrentTuning));
     EXPECT_TRUE(testsupport::runMessageLoopUntil(
-        [&] { return instrument.getCurrentOctave() == notesOf(library().getTuneOctData(3).notes); }, 5000));
+        [&] { return instrument.getCurrentOctave() == notesOf(library().getTuneOctData(3).notes); }));
     EXPECT_NE(x47390_data::CurrentTuneOctData::getInstanceWithoutCreating(), nullptr);
 
     EXPECT_EQ(answerer.failuresAcknowledged, 0);

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "app/PreferencesData.h"
-#include "midi/MidiCommunicationDialog.h"
+#include "app/common/PreferencesData.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/data/EditTestSupport.h"
 #include "tools/simulator/FabricInstrument.h"
-#include "ui/FontLibrary.h"
-#include "ui/ModalDialogRunner.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedTabStatus.h"
-#include "ui/SelectedUserDelFXStatus.h"
-#include "ui/SelectedUserModFXStatus.h"
-#include "ui/SelectedUserOscStatus.h"
-#include "ui/SelectedUserRevFXStatus.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
+#include "ui/dialogs/ModalDialogRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/kit/FontLibrary.h"
+#include "ui/kit/SelectedTabStatus.h"
+#include "ui/units/SelectedUserDelFXStatus.h"
+#include "ui/units/SelectedUserModFXStatus.h"
+#include "ui/units/SelectedUserOscStatus.h"
+#include "ui/units/SelectedUserRevFXStatus.h"
 
 #include <functional>
 

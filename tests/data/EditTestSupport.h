@@ -12,7 +12,7 @@
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/support/TestSupport.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,14 @@
 #include "files/FileReplacer.h"
+#include "data/PresetData.h"
 #include "files/FileExtensionChecker.h"
 #include "files/FileWriter.h"
 #include "files/LibraryFileWriter.h"
+#include "files/OctScalaFileWriter.h"
+#include "files/PresetFileWriter.h"
+#include "files/ProgramFileWriter.h"
+#include "files/ScaleScalaFileWriter.h"
+#include "files/TuneOctFileWriter.h"
+#include "files/TuneScaleFileWriter.h"
 #include "tests/files/FileSavingTestSupport.h"
 #include "tests/files/LibraryFileTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -18,7 +25,10 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,18 +190,34 @@ TEST(FileReplacer, KeepsEveryFileItDidNotMake)
         symlink("precious.txt", folder.file(ours("lib.snvrlib", "000000000000001e")).getFullPathName().toRawUTF8()), 0);
     const auto before = folderListing(folder.get());
 
+    // Every kind of file the user saves.
     auto library = std::make_unique<x47390_data::LibraryData>();
     fillLibrary(*library);
+    auto preset = std::make_unique<x47390_data::PresetData>();
+    x47390_file::LibraryFileWriter libraryWriter(library.get());
+    x47390_file::ProgramFileWriter programWriter(&library->getProgramData(3));
+    x47390_file::TuneScaleFileWriter scaleWriter(&library->getTuneScaleData(1));
+    x47390_file::TuneOctFileWriter octaveWriter(&library->getTuneOctData(2));
+    x47390_file::ScaleScalaFileWriter scalaScaleWriter(&library->getTuneScaleData(1));
+    x47390_file::OctScalaFileWriter scalaOctaveWriter(&library->getTuneOctData(2));
+    x47390_file::PresetFileWriter presetWriter(preset.get());
+    const std::pair<file::FileWriter*, const char*> writers[] = {
+        {&libraryWriter, "lib.snvrlib"},       {&programWriter, "prog.snvrprog"}, {&scaleWriter, "scale.snvrtuns"},
+        {&octaveWriter, "octave.snvrtuno"},    {&scalaScaleWriter, "scale.scl"},  {&scalaOctaveWriter, "octave.scl"},
+        {&presetWriter, "presets.snvrpreset"},
+    };
     for (int save = 0; save < 3; ++save)
     {
         ASSERT_EQ(replace(folder.file("lib.snvrlib"), "saved " + juce::String(save)), file::WriteError::noError);
         ASSERT_EQ(replace(folder.file("notes.txt"), "notes " + juce::String(save)), file::WriteError::noError);
-        ASSERT_EQ(x47390_file::LibraryFileWriter(library.get()).write(folder.file("lib.snvrlib")), 0);
+        for (const auto& [writer, name] : writers)
+            ASSERT_EQ(writer->write(folder.file(name)), file::WriteError::noError) << name;
     }
     FileReplacer::removeStaleTemporaries(folder.get());
 
     auto expected = before;
-    expected.add("lib.snvrlib");
+    for (const auto& [writer, name] : writers)
+        expected.add(name);
     expected.sort(false);
     EXPECT_EQ(folderListing(folder.get()), expected);
     for (const auto& name : others)
@@ -245,12 +271,20 @@ void holdForEver(int)
         pause();
 }
 
-// A save of the target in a child process that stops inside its write (the disk's "file too large" signal,
-// whose handler never returns), its temporary file made and locked; killed when the object goes.
+// Where a save stops: inside its write (the disk's "file too large" signal), or at the rename of its written
+// temporary file over the target (the signal of a refused system call). The handler never returns.
+enum class Stop
+{
+    inWrite,
+    atRename
+};
+
+// A save of the target in a child process that stops there, its temporary file made and locked; killed when
+// the object goes.
 class StuckSave
 {
 public:
-    StuckSave(const juce::File& target, bool nameless)
+    StuckSave(const juce::File& target, bool nameless, Stop stop)
     {
         int report[2];
         if (pipe2(report, O_CLOEXEC) != 0)
@@ -268,11 +302,20 @@ public:
             {
             };
             action.sa_handler = holdForEver;
-            sigaction(SIGXFSZ, &action, nullptr);
-            rlimit size{};
-            getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &size);
+            if (stop == Stop::atRename)
+            {
+                sigaction(SIGSYS, &action, nullptr);
+                if (!testsupport::trapRenames())
+                    _exit(2);
+            }
+            else
+            {
+                sigaction(SIGXFSZ, &action, nullptr);
+                rlimit size{};
+                getrlimit(RLIMIT_FSIZE, &size);
+                size.rlim_cur = 4096;
+                setrlimit(RLIMIT_FSIZE, &size);
+            }
             FileReplacer::replaceWithData(target, bytes.data(), bytes.size());
             _exit(3);
         }
@@ -314,29 +357,34 @@ juce::StringArray temporariesIn(const juce::File& folder)
 } // namespace
 
 // A save in another process that has not ended keeps its file through every other save; once it is killed,
-// a nameless file has left nothing at all, and a named one goes with the next save of its target only.
+// a nameless file has left nothing at all, and a named one goes with the next save of its target only. A
+// nameless file has a name, still locked, from its naming to the rename.
 TEST(FileReplacer, ASaveInAnotherProcessKeepsItsFileUntilItEnds)
 {
     struct Case
     {
         bool nameless;
+        Stop stop;
         juce::String target;
     };
-    const Case cases[] = {
-        {true, "lib.snvrlib"}, {false, "lib.snvrlib"}, {false, juce::String::repeatedString("n", 240) + ".snvrlib"}};
+    const Case cases[] = {{true, Stop::inWrite, "lib.snvrlib"},
+                          {true, Stop::atRename, "lib.snvrlib"},
+                          {false, Stop::inWrite, "lib.snvrlib"},
+                          {false, Stop::inWrite, juce::String::repeatedString("n", 240) + ".snvrlib"}};
     if (!withoutNamelessFiles([] {}))
         GTEST_SKIP() << "the system cannot filter a thread's calls";
     for (const auto& c : cases)
     {
-        SCOPED_TRACE((c.nameless ? "nameless, " : "named, ") + c.target);
+        SCOPED_TRACE((c.nameless ? "nameless, " : "named, ") +
+                     juce::String(c.stop == Stop::inWrite ? "in write, " : "at rename, ") + c.target);
         testsupport::TemporaryFolder folder;
         const auto target = folder.file(c.target);
         ASSERT_EQ(replace(target, "old"), file::WriteError::noError);
 
-        StuckSave stuck(target, c.nameless);
+        StuckSave stuck(target, c.nameless, c.stop);
         ASSERT_TRUE(stuck.isStuck());
         const auto left = temporariesIn(folder.get());
-        ASSERT_EQ(left.size(), c.nameless ? 0 : 1) << left.joinIntoString(" ");
+        ASSERT_EQ(left.size(), c.nameless && c.stop == Stop::inWrite ? 0 : 1) << left.joinIntoString(" ");
 
         ASSERT_EQ(replace(target, "saved while the other one runs"), file::WriteError::noError);
         FileReplacer::removeStaleTemporaries(folder.get());
@@ -403,6 +451,9 @@ TEST(FileReplacer, FailedSavesKeepTheOldFile)
     EXPECT_EQ(replace(folder.file("missing/lib.snvrlib"), "x"), file::WriteError::openFile) << "no such folder";
     EXPECT_EQ(replace(existingFolder, "x"), file::WriteError::openFile) << "target is a folder";
     EXPECT_TRUE(existingFolder.isDirectory());
+    EXPECT_EQ(replace(folder.file(juce::String::repeatedString("n", 250) + ".snvrlib"), "x"),
+              file::WriteError::openFile)
+        << "a name too long for the folder";
 
     const auto target = folder.file("lib.snvrlib");
     ASSERT_TRUE(target.replaceWithText("the old library"));
@@ -422,6 +473,55 @@ TEST(FileReplacer, FailedSavesKeepTheOldFile)
     }
     EXPECT_EQ(target.loadFileAsString(), "the old library");
     EXPECT_EQ(folderListing(folder.get()), (juce::StringArray{"folder.snvrlib", "lib.snvrlib", "regular"}));
+}
+
+// A save to a FIFO, a socket or a device, or through a link to one, is refused and leaves it as it was: renamed
+// over, a device node would have become a plain file.
+TEST(FileReplacer, OnlyARegularFileIsReplaced)
+{
+    testsupport::TemporaryFolder folder;
+    const auto fifo = folder.file("pipe.snvrlib");
+    ASSERT_TRUE(testsupport::makeFifo(fifo));
+    const auto link = folder.file("link.snvrlib");
+    ASSERT_TRUE(fifo.createSymbolicLink(link, true));
+    const auto socketFile = folder.file("socket.snvrlib");
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = socketFile.getFullPathName().toStdString();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    // A twin of /dev/null: only root may make one.
+    const auto device = folder.file("null.snvrlib");
+    const bool withDevice = mknod(device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    struct Case
+    {
+        const char* kind;
+        juce::File target;
+        juce::File kept;
+    };
+    std::vector<Case> cases{{"FIFO", fifo, fifo}, {"link to a FIFO", link, fifo}, {"socket", socketFile, socketFile}};
+    if (withDevice)
+        cases.push_back({"device", device, device});
+    const auto typeOf = [](const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        return lstat(file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & S_IFMT : 0u;
+    };
+    const auto before = folderListing(folder.get());
+    for (const auto& c : cases)
+    {
+        const auto type = typeOf(c.kept);
+        EXPECT_EQ(replace(c.target, "saved"), file::WriteError::openFile) << c.kind;
+        EXPECT_EQ(typeOf(c.kept), type) << c.kind;
+    }
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(folderListing(folder.get()), before);
+    close(listening);
 }
 
 // A folder that takes no new file: replacing a file in it is the existing file that cannot be replaced (1),

@@ -1,4 +1,4 @@
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/PresetData.h"
 #include "data/PresetDataChangeBroadcaster.h"
@@ -8,8 +8,8 @@
 #include "files/PresetFileWriter.h"
 #include "files/ProgramFileWriter.h"
 #include "files/ZipLibraryFileWriter.h"
-#include "tests/support/UnusualFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusualFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -392,12 +392,16 @@ TEST_F(PresetFolder, StartRemovesALibraryThatACutShortImportLeftUnnamed)
     EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
     EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Two"}));
 
-    // A broken index is kept aside with the libraries it names.
+    // A broken index is kept aside with the libraries it names, also once a later import has written a new
+    // index that does not name them.
     ASSERT_TRUE(PresetFileManager::getIndexFile().replaceWithText("<sonavire_PresetInformation><Preset>"));
     restart();
+    ASSERT_TRUE(manager().importPresetFile(writePreset("Three", "Three")));
+    restart();
     manager();
-    EXPECT_TRUE(folder.getChildFile("One.isnvrpreset").existsAsFile());
-    EXPECT_TRUE(unnamed.existsAsFile());
+    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"Three -> Three.isnvrpreset"});
+    for (const auto& name : {"One.isnvrpreset", "Two.isnvrpreset", "Three.isnvrpreset"})
+        EXPECT_TRUE(folder.getChildFile(name).existsAsFile()) << name;
 }
 
 TEST_F(PresetFolder, AFailedIndexWriteIsAFailedImport)

@@ -57,7 +57,7 @@ struct FakeSendProcess : midi::MidiCommunicationProcess
         setStatusMessage("sending");
         setDetailMessage({});
         wire->started.signal();
-        wire->gate.wait(5000);
+        wire->gate.wait(testsupport::hangMs);
         std::lock_guard<std::mutex> guard(wire->lock);
         wire->sent.push_back(source->value);
         wire->notes.push_back(source->note);
@@ -118,7 +118,7 @@ TEST_F(SenderTest, TheLatestCopyWins)
 {
     theWire.gate.reset();
     handOver(1);
-    ASSERT_TRUE(theWire.started.wait(5000)); // the first send waits for the instrument
+    ASSERT_TRUE(theWire.started.wait(testsupport::hangMs)); // the first send waits for the instrument
     handOver(2);
     handOver(3);
     theWire.gate.signal();
@@ -149,7 +149,7 @@ TEST_F(SenderTest, StopDropsThePendingCopyAndFinishesTheSendUnderWay)
 {
     theWire.gate.reset();
     handOver(1);
-    ASSERT_TRUE(theWire.started.wait(5000));
+    ASSERT_TRUE(theWire.started.wait(testsupport::hangMs));
     handOver(2);
 
     // Opened only once the stop has begun: the send under way then ends inside the stop.

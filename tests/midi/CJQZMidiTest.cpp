@@ -220,18 +220,20 @@ TEST_F(CJQZMidiTest, ListenersAreCalledInOrderWithDuplicatesAndRemovedOneAtATime
 // woken while a later listener still ran, it would at once wait for that lock to send its next message.
 TEST_F(CJQZMidiTest, AWaitingTaskIsWokenOnceEveryListenerHasTheMessage)
 {
-    struct SlowListener : CJQZMidiListener
+    struct LaterListener : CJQZMidiListener
     {
         void handleIncomingMessage(CJQZMidi&, const CJQZMidiMessage&) override
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // time for an early wake-up to show
+            // Woken early, the task no longer sleeps, however long it waits for its turn to run.
+            waiterAsleep = testsupport::isAsleep(waiter);
             done = true;
         }
-        std::atomic<bool> done{false};
+        juce::File waiter;
+        std::atomic<bool> done{false}, waiterAsleep{false};
     };
     ASSERT_TRUE(midi.openInput(0));
     x47390_midi::MidiCommunicationTask task(&midi, 0);
-    SlowListener later;
+    LaterListener later;
     midi.addListener(&later);
 
     std::atomic<int> waiterId{0};
@@ -250,10 +252,13 @@ TEST_F(CJQZMidiTest, AWaitingTaskIsWokenOnceEveryListenerHasTheMessage)
     while (waiterId == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
     const juce::File waiterTask("/proc/self/task/" + juce::String(waiterId.load()));
-    while (testsupport::currentSystemCall(waiterTask) != SYS_futex && std::chrono::steady_clock::now() < end)
+    while (!(testsupport::currentSystemCall(waiterTask) == SYS_futex && testsupport::isAsleep(waiterTask)) &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    later.waiter = waiterTask;
     device->sendFromSource(0, Bytes{0xF0, 0x7D, 0x30, 0x00, 0x01, 0x35, 0x23, 0xF7});
     waiter.join();
+    EXPECT_TRUE(later.waiterAsleep);
     EXPECT_TRUE(everyListenerDone);
     midi.removeListener(&later);
 }

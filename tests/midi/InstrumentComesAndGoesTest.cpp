@@ -1,10 +1,9 @@
 // The instrument is switched off and on again (its device goes and comes back on the virtual fabric, its bridge
 // peer is stopped and started again) between transfers and in the middle of one: the port object follows it, and
 // the next transfer works without restarting anything.
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "data/LibraryData.h"
 #include "midi/LibraryTransferProcesses.h"
-#include "midi/MidiCommunicationDialog.h"
 #include "midi/MidiCommunicationManager.h"
 #include "midi/MidiCommunicationTask.h"
 #include "midi/MidiDeviceManager.h"
@@ -15,7 +14,8 @@
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
 #include "tools/simulator/FabricInstrument.h"
-#include "ui/FontLibrary.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
+#include "ui/kit/FontLibrary.h"
 
 #include <gtest/gtest.h>
 

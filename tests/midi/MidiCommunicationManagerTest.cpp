@@ -1,15 +1,15 @@
-#include "midi/MidiCommunicationManager.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentProgramData.h"
 #include "data/DataCenter.h"
-#include "midi/MidiCommunicationDialog.h"
+#include "midi/MidiCommunicationManager.h"
 #include "midi/MidiDeviceManager.h"
 #include "midi/SysExMessages.h"
 #include "platform/midi/VirtualMidiFabric.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/FabricInstrument.h"
-#include "ui/ModalDialogState.h"
-#include "ui/SelectedProgramStatus.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
+#include "ui/dialogs/ModalDialogState.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +138,7 @@ TEST_F(ManagerTest, ThreeQuickSelectionsSendTheFirstAndTheThird)
     holdIdentityRequests();
     const auto first = programNamed("First"), second = programNamed("Second"), third = programNamed("Third");
     manager->transmitCurrentProgram(first);
-    ASSERT_TRUE(identityHeld.wait(15000));
+    ASSERT_TRUE(identityHeld.wait(testsupport::hangMs));
     manager->transmitCurrentProgram(second);
     manager->transmitCurrentProgram(third);
     identityRelease.signal();
@@ -185,7 +185,7 @@ TEST_F(ManagerTest, ATransferWaitsForTheSendUnderWayAndDropsWhatIsPending)
 {
     holdIdentityRequests();
     manager->transmitCurrentProgram(programNamed("Under way"));
-    ASSERT_TRUE(identityHeld.wait(15000));
+    ASSERT_TRUE(identityHeld.wait(testsupport::hangMs));
     manager->transmitCurrentProgram(programNamed("Pending"));
     // The send under way is let go only once the transfer has begun to stop the senders.
     std::thread releaser(
@@ -203,7 +203,7 @@ TEST_F(ManagerTest, ATransferWaitsForTheSendUnderWayAndDropsWhatIsPending)
     transfer.body = [&]
     {
         sentBeforeTransfer = instrument.getCount(MessageKind::currentProgram);
-        observed.wait(5000);
+        observed.wait(testsupport::hangMs);
         return 0;
     };
     bool modalWhileRunning = false;

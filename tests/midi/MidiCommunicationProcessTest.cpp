@@ -1,7 +1,7 @@
-#include "midi/MidiCommunicationProcess.h"
 #include "TransferTestSupport.h"
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "midi/LocalisedText.h"
+#include "midi/MidiCommunicationProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +31,11 @@ struct CountingObserver : midi::MidiCommunicationProcessObserver
     float seen = -1.0f;
 };
 
-// Pumps the message loop for a while: what should not happen has had the time to (what should happen is
-// waited for).
-void pumpMessages(int ms)
+// Delivers what the process has posted and lets its catch-up timer fire: what would have reached the
+// observers has reached them.
+void deliverUpdates()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    testsupport::runMessageLoopPastTimers(midi::MidiCommunicationProcess::progressCatchUpMs);
 }
 
 class IdleThread : public juce::Thread
@@ -113,14 +113,14 @@ TEST(MidiCommunicationProcess, ProgressWithinOnePercentCallsNobody)
     CountingObserver observer(&process);
     process.addListener(&observer);
     process.setProgress(0.004f);
-    pumpMessages(200);
+    deliverUpdates();
     EXPECT_EQ(observer.calls, 0);
     EXPECT_FLOAT_EQ(process.getProgress(), 0.004f);
 
     for (const float fraction : {0.006f, 0.010f, 0.014f})
         process.setProgress(fraction);
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls > 0; }));
-    pumpMessages(200);
+    deliverUpdates();
     EXPECT_EQ(observer.calls, 1);
     EXPECT_FLOAT_EQ(observer.seen, 0.014f);
     process.removeListener(&observer);
@@ -143,12 +143,12 @@ TEST(MidiCommunicationProcess, QuickPercentsAreCoalescedAndTheLastIsShown)
 
     // Quiet afterwards: the catch-up runs once per call and stops when nothing is left to show.
     const int calls = observer.calls;
-    pumpMessages(300);
+    deliverUpdates();
     EXPECT_EQ(observer.calls, calls);
 
     process.setProgress(0.5f);
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls > calls; }));
-    pumpMessages(300);
+    deliverUpdates();
     EXPECT_EQ(observer.calls, calls + 1);
     EXPECT_EQ(observer.seen, 0.5f);
     process.removeListener(&observer);

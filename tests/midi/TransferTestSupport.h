@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "midi/MidiCommunicationProcess.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"

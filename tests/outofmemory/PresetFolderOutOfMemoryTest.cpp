@@ -1,5 +1,5 @@
 // Memory that runs out while the preset folder is read, on the threads that read its files at once.
-#include "app/PreferencesData.h"
+#include "app/common/PreferencesData.h"
 #include "data/PresetData.h"
 #include "files/FileReader.h"
 #include "files/MemoryBasedZipUncompressor.h"

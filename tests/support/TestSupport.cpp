@@ -51,6 +51,13 @@ juce::StringArray systemCallFields(const juce::File& thread)
 }
 } // namespace
 
+bool isAsleep(const juce::File& thread)
+{
+    // "<id> (<name>) <state> ...": the name may hold anything, parentheses too.
+    const auto stat = thread.getChildFile("stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf(")", false, false).trimStart().startsWithChar('S');
+}
+
 long currentSystemCall(const juce::File& thread)
 {
     const auto fields = systemCallFields(thread);
@@ -66,10 +73,10 @@ bool sleepsInPollWithoutDeadline(const juce::File& thread)
     const auto third = (std::uint64_t) fields[3].fromFirstOccurrenceOf("0x", false, true).getHexValue64();
 #ifdef SYS_poll
     if (call == SYS_poll) // poll(fds, count, timeout): a timeout of -1 waits for ever
-        return (std::int32_t) third == -1;
+        return (std::int32_t) third == -1 && isAsleep(thread);
 #endif
     if (call == SYS_ppoll) // ppoll(fds, count, timeout, mask): no timeout waits for ever
-        return third == 0;
+        return third == 0 && isAsleep(thread);
     return false;
 }
 
@@ -77,8 +84,8 @@ bool sleepsInFutexWithoutDeadline(const juce::File& thread)
 {
     // futex(address, operation, value, timeout, ...): no timeout waits until another thread wakes it.
     const auto fields = systemCallFields(thread);
-    return fields.size() > 4 && fields[0].getIntValue() == SYS_futex
-           && fields[4].fromFirstOccurrenceOf("0x", false, true).getHexValue64() == 0;
+    return fields.size() > 4 && fields[0].getIntValue() == SYS_futex &&
+           fields[4].fromFirstOccurrenceOf("0x", false, true).getHexValue64() == 0 && isAsleep(thread);
 }
 
 juce::File findThread(int pid, const juce::String& name)
@@ -98,6 +105,17 @@ void drainMessageLoop()
     juce::MessageManager::callAsync([delivered] { *delivered = true; });
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     runMessageLoopUntil([&delivered] { return delivered->load(); });
+}
+
+void runMessageLoopPastTimers(int delayMs)
+{
+    // Timers fire in the order they fall due, so a timer started after the others, with as long a delay as
+    // theirs, fires after them.
+    drainMessageLoop();
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    juce::Timer::callAfterDelay(delayMs, [fired] { *fired = true; });
+    runMessageLoopUntil([&fired] { return fired->load(); });
+    drainMessageLoop();
 }
 
 juce::File makeUniqueFolder(const juce::String& prefix)

@@ -20,12 +20,16 @@ constexpr int hangMs = 60000;
 // Runs the message loop until the condition holds or the timeout passes; returns the condition.
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs = hangMs);
 
+// True while the thread sleeps. A thread that was woken still shows the system call it slept in until it runs
+// again, which on a busy machine may take a while: only this tells that it has not been woken.
+bool isAsleep(const juce::File& thread);
+
 // The system call the thread waits in (SYS_...), -1 while it runs. The thread is its folder below /proc
 // ("/proc/<pid>" for a process's main thread, "/proc/self/task/<tid>" for one of this process).
 long currentSystemCall(const juce::File& thread);
 
-// True when the thread sleeps in poll() with no deadline: it waits for something to happen, not for time to
-// pass.
+// True when the thread sleeps in poll() with no deadline, not woken yet: it waits for something to happen, not
+// for time to pass.
 bool sleepsInPollWithoutDeadline(const juce::File& thread);
 // The same for a wait on a futex (a lock or condition variable), until another thread wakes it.
 bool sleepsInFutexWithoutDeadline(const juce::File& thread);
@@ -48,6 +52,11 @@ auto madeWithin(Make&& make, int timeoutMs = hangMs) -> decltype(make())
 
 // Delivers every message already posted to the message loop.
 void drainMessageLoop();
+
+// Delivers every message already posted, then runs the message loop until every timer that falls due within
+// delayMs of what those messages started has fired, and delivers what the timers posted: what was set in motion
+// before has happened, however busy the machine.
+void runMessageLoopPastTimers(int delayMs);
 
 // A new folder in the temporary folder whose name no other process can have taken; the caller deletes it.
 juce::File makeUniqueFolder(const juce::String& prefix);

@@ -86,7 +86,11 @@ pid_t endedProcessId()
     return child;
 }
 
-bool refuseNamelessFiles()
+namespace
+{
+// Puts the program in front of the calling thread's system calls; it starts with the call's number loaded.
+// Calls of another architecture than this one pass. False when the system cannot filter the thread's calls.
+bool filterCalls(std::vector<sock_filter> program)
 {
 #if defined(__x86_64__)
     constexpr unsigned architecture = AUDIT_ARCH_X86_64;
@@ -95,14 +99,24 @@ bool refuseNamelessFiles()
 #else
     return false;
 #endif
+    program.insert(program.begin(), {
+                                        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+                                        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+                                        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                                        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                                    });
+    const sock_fprog filter{(unsigned short) program.size(), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+} // namespace
+
+bool refuseNamelessFiles()
+{
     // The flag word's low half (all of it) of open(path, flags) and openat(folder, path, flags).
     constexpr auto flagsOf = [](int argument) { return (unsigned) (offsetof(seccomp_data, args) + 8 * argument); };
     constexpr unsigned nameless = O_TMPFILE & ~O_DIRECTORY;
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    return filterCalls({
 #ifdef SYS_open
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 0, 2),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsOf(1)),
@@ -114,10 +128,24 @@ bool refuseNamelessFiles()
         BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, nameless, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
+bool trapRenames()
+{
+    std::vector<sock_filter> program;
+    const auto trap = [&program](long call)
+    {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (unsigned) call, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
     };
-    const sock_fprog filter{(unsigned short) (sizeof(program) / sizeof(program[0])), program};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+#ifdef SYS_rename
+    trap(SYS_rename);
+#endif
+    trap(SYS_renameat);
+    trap(SYS_renameat2);
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return filterCalls(std::move(program));
 }
 
 UnprivilegedFileAccess::UnprivilegedFileAccess()

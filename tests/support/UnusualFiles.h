@@ -64,6 +64,11 @@ private:
 // the system cannot filter the thread's calls.
 bool refuseNamelessFiles();
 
+// Makes the calling thread stop at its renames: from now on each raises SIGSYS before anything is renamed.
+// It cannot be undone: call it in a child process of its own. False when the system cannot filter the
+// thread's calls.
+bool trapRenames();
+
 // Records the paths that fsync flushes while it lives (the flushes themselves still happen).
 class FsyncRecorder
 {

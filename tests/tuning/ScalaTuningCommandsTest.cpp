@@ -1,13 +1,13 @@
 #include "app/ApplicationMenuCommands.h"
-#include "app/CJQZResource.h"
+#include "app/common/CJQZResource.h"
 #include "files/ScalaDataImporter.h"
 #include "tests/data/EditTestSupport.h"
 #include "tests/support/RealProgram.h"
 #include "tuning/TuningImportComponent.h"
-#include "ui/AlertDialogComponent.h"
-#include "ui/FileChooserRunner.h"
-#include "ui/ModalDialogRunner.h"
-#include "ui/ModalDialogState.h"
+#include "ui/dialogs/AlertDialogComponent.h"
+#include "ui/dialogs/FileChooserRunner.h"
+#include "ui/dialogs/ModalDialogRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "tuning/TuningEditComponent.h"
 #include "tuning/TuningPaneComponent.h"
 #include "tuning/TuningTemplateComponent.h"
-#include "ui/ImageTextButton.h"
-#include "ui/SelectedTabStatus.h"
+#include "ui/kit/ImageTextButton.h"
+#include "ui/kit/SelectedTabStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/support/RealProgram.h"
 #include "tuning/TuningNoteMath.h"
 #include "tuning/TuningTemplateComponent.h"
-#include "ui/ModalDialogRunner.h"
+#include "ui/dialogs/ModalDialogRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/PreferencesData.h"
-#include "app/PreferencesDataChangeBroadcaster.h"
+#include "app/common/PreferencesData.h"
+#include "app/common/PreferencesDataChangeBroadcaster.h"
 #include "tests/data/EditTestSupport.h"
-#include "ui/FontLibrary.h"
+#include "ui/kit/FontLibrary.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,41 @@
+#include "app/LayerConnections.h"
+
+#include "app/ApplicationMenuManager.h"
+#include "app/DocumentOperations.h"
+#include "app/common/PreferencesData.h"
+#include "files/PresetFileManager.h"
+#include "midi/MidiCommunicationManager.h"
+#include "ui/dialogs/MidiCommunicationDialog.h"
+#include "ui/kit/ShellServices.h"
+#include "ui/programs/SelectedProgramStatus.h"
+
+namespace x47390_application
+{
+namespace
+{
+x47390_menu::ApplicationMenuManager& menuManager() { return *x47390_menu::ApplicationMenuManager::getInstance(); }
+} // namespace
+
+void connectLayers()
+{
+    x47390_midi::MidiCommunicationManager::connectCurrentData();
+    ui::SelectedProgramStatus::connectCurrentProgram();
+    midi::MidiCommunicationDialog::connectToManager();
+    x47390_file::PresetFileManager::preferencesFolder = []
+    {
+        x47390_preferences::PreferencesData::getInstance();
+        return x47390_preferences::PreferencesData::getPreferencesFolder();
+    };
+
+    auto& shell = ui::ShellServices::get();
+    shell.commandManager = []() -> juce::ApplicationCommandManager& { return menuManager().getCommandManager(); };
+    shell.commandTarget = []() -> juce::ApplicationCommandTarget* { return &menuManager().getCommands(); };
+    shell.menuBar = []() -> juce::MenuBarModel* { return &menuManager(); };
+    shell.openLibraryFile = openLibraryFileChecked;
+    shell.loadProgramFileIntoSelection = loadProgramFileIntoSelection;
+    shell.importPresetFile = importPresetFileChecked;
+    shell.loadUserUnitFile = loadUserUnitFile;
+    shell.importScalaTuning = [] { x47390_menu::ApplicationMenuCommands().importScalaTuning(); };
+    shell.importScalaKeyboardMap = [] { x47390_menu::ApplicationMenuCommands().importScalaKeyboardMap(); };
+}
+} // namespace x47390_application

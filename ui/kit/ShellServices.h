@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace ui
+{
+// What the windows ask of the application shell, which connects it at start-up: its commands (for the menu bar, keys
+// and command buttons, and as the last target of the windows' command chain) and the file operations that drops and
+// buttons start. Until then a command button finds no command and a request does nothing.
+struct ShellServices
+{
+    std::function<juce::ApplicationCommandManager&()> commandManager;
+    std::function<juce::ApplicationCommandTarget*()> commandTarget;
+    std::function<juce::MenuBarModel*()> menuBar;
+
+    std::function<void(const juce::File&)> openLibraryFile;
+    std::function<void(const juce::File&)> loadProgramFileIntoSelection;
+    std::function<void(const juce::File&)> importPresetFile;
+    std::function<void(const juce::File& file, int slotIndex, int unitKindCode)> loadUserUnitFile;
+    std::function<void()> importScalaTuning;
+    std::function<void()> importScalaKeyboardMap;
+
+    static ShellServices& get();
+
+    // The shell's command manager; until it is connected, one that knows no commands.
+    static juce::ApplicationCommandManager& getCommandManager();
+    static juce::ApplicationCommandTarget* getCommandTarget();
+};
+} // namespace ui
