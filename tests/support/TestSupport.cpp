@@ -111,7 +111,8 @@ bool hasNoTimerArmed(int pid)
         ++timers;
         const auto state = juce::File("/proc/" + juce::String(pid) + "/fdinfo/" + descriptor.getFileName())
                                .loadFileAsString();
-        if (!state.contains("it_value: (0, 0)"))
+        // A one-shot timer that has fired shows no time left but an expiry not yet read: it is still due.
+        if (!state.contains("it_value: (0, 0)") || !state.contains("ticks: 0\n"))
             return false;
     }
     return timers > 0;
