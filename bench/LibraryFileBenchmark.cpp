@@ -136,8 +136,7 @@ private:
     z_stream deflater{};
 };
 
-// Wall time, and the process's CPU time (which counts the reader's and writer's worker threads too), which
-// a busy machine disturbs less.
+// Wall time, and the process's CPU time, which a busy machine disturbs less.
 struct Seconds
 {
     double wall = 0;

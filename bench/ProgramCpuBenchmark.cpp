@@ -357,9 +357,19 @@ bool runOnce(const juce::File& executable, const juce::File& scratch, Display* d
     }
     pause(500);
 
+    // The received library is unsaved, so Open asks about it first; No (the button after Yes) goes on to the
+    // chooser, which alone is measured.
     screen.pressKeyIn(window, "Control_L", "o");
-    pause(1500);
-    measureIdle(figures.chooser);
+    if (const auto question = screen.waitForWindow(program.pid, "Unsaved changes", 5000))
+    {
+        screen.pressKeyIn(question, nullptr, "Tab");
+        screen.pressKeyIn(question, nullptr, "space");
+    }
+    if (screen.waitForWindow(program.pid, "Open a library", 5000) != 0)
+        measureIdle(figures.chooser);
+    else
+        for (const auto& [other, title] : screen.windowsOf(program.pid))
+            std::printf("no file chooser; window \"%s\"\n", title.toRawUTF8());
     for (const auto& [other, title] : screen.windowsOf(program.pid))
         if (other != window)
             screen.pressKeyIn(other, nullptr, "Escape");

@@ -1,12 +1,30 @@
 # Run by the install (install(SCRIPT)) as its first step, with sonavire_install_step "first", and as its last,
-# with "last". The first notes which folders exist already where the program's files go; the last writes
-# share/sonavire-sound-librarian/install-manifest.txt below the prefix for scripts/uninstall.sh: every file it
-# laid down, then every folder it made (ending in "/"), as paths relative to the prefix, so a staged (DESTDIR)
-# install lists them alike.
+# with "last". The first notes which folders exist already where the program's files go, and what the list of
+# an earlier install into the same prefix names; the last writes share/sonavire-sound-librarian/install-manifest.txt
+# below the prefix for scripts/uninstall.sh: every file it laid down, then every folder it made (ending in "/"),
+# as paths relative to the prefix, so a staged (DESTDIR) install lists them alike. What the earlier list named
+# and is still there stays listed: an install over an earlier one finds that one's folders present, and they
+# are the program's all the same.
 cmake_policy(VERSION 3.22)
 set(sonavire_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(manifest share/sonavire-sound-librarian/install-manifest.txt)
 
 if(sonavire_install_step STREQUAL "first")
+  set(sonavire_listed_before "")
+  if(EXISTS "${sonavire_root}/${manifest}")
+    file(STRINGS "${sonavire_root}/${manifest}" earlier)
+    foreach(line IN LISTS earlier)
+      string(REGEX REPLACE "/$" "" path "${line}")
+      # Only paths below the prefix, as the uninstall takes them.
+      if(path MATCHES "^/|(^|/)\\.\\.(/|$)")
+        continue()
+      endif()
+      if(NOT path STREQUAL "" AND EXISTS "${sonavire_root}/${path}")
+        list(APPEND sonavire_listed_before "${line}")
+      endif()
+    endforeach()
+  endif()
+
   # The folders whose entries are noted: a folder below one of them that is missing now is made by the install.
   set(sonavire_watched_folders . share share/icons share/mime share/sonavire-sound-librarian)
   file(GLOB themes LIST_DIRECTORIES true RELATIVE "${sonavire_root}" "${sonavire_root}/share/icons/*")
@@ -20,12 +38,13 @@ if(sonavire_install_step STREQUAL "first")
   return()
 endif()
 
-set(manifest share/sonavire-sound-librarian/install-manifest.txt)
 set(lines "${manifest}\n")
+set(listed "")
 set(made "")
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   file(RELATIVE_PATH relative "${sonavire_root}" "${file}")
   string(APPEND lines "${relative}\n")
+  list(APPEND listed "${relative}")
   # Down the file's folders: one is made when the folder above it was, or was watched and lacked it.
   get_filename_component(folder "${relative}" DIRECTORY)
   string(REPLACE "/" ";" parts "${folder}")
@@ -41,6 +60,14 @@ foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
     endif()
     set(above "${path}")
   endforeach()
+endforeach()
+foreach(line IN LISTS sonavire_listed_before)
+  if(line MATCHES "/$")
+    string(REGEX REPLACE "/$" "" folder "${line}")
+    list(APPEND made "${folder}")
+  elseif(NOT line STREQUAL manifest AND NOT line IN_LIST listed)
+    string(APPEND lines "${line}\n")
+  endif()
 endforeach()
 list(REMOVE_DUPLICATES made)
 foreach(folder IN LISTS made)

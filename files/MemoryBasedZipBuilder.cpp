@@ -1,10 +1,9 @@
 #include "files/MemoryBasedZipBuilder.h"
-#include "files/WorkerThreads.h"
 #include "files/ZipCrc32.h"
 
 #include <zlib.h>
 
-#include <atomic>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -18,16 +17,18 @@ constexpr juce::uint16 versionMadeBy = 20;
 constexpr juce::uint16 methodStored = 0;
 constexpr juce::uint16 methodDeflated = 8;
 
-// Little-endian header bytes, gathered and written in one go; one buffer serves every header.
+// The fixed part of a header in little-endian bytes (at most 46, the central record's), gathered and
+// written in one go; the name follows it.
 class HeaderBytes
 {
 public:
-    void clear() { bytes.clear(); }
+    void clear() { used = 0; }
 
     void u16(juce::uint32 v)
     {
-        bytes.push_back((char) (v & 0xff));
-        bytes.push_back((char) ((v >> 8) & 0xff));
+        jassert(used + 2 <= bytes.size());
+        bytes[used++] = (char) (v & 0xff);
+        bytes[used++] = (char) ((v >> 8) & 0xff);
     }
 
     void u32(juce::uint32 v)
@@ -36,19 +37,12 @@ public:
         u16(v >> 16);
     }
 
-    void raw(const void* data, size_t size)
-    {
-        bytes.insert(bytes.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
-    }
-
-    void writeTo(juce::OutputStream& out) const { out.write(bytes.data(), bytes.size()); }
+    void writeTo(juce::OutputStream& out) const { out.write(bytes.data(), used); }
 
 private:
-    std::vector<char> bytes;
+    std::array<char, 46> bytes{};
+    size_t used = 0;
 };
-
-// Below this much data to deflate a second thread costs more than it saves.
-constexpr size_t deflatedBytesPerThread = 32 * 1024;
 
 // One raw deflate stream (no zlib header or trailer), reset between members. zlib's state points back at
 // the stream, so the stream never moves: a copy or a move would leave the state pointing at the old place.
@@ -64,31 +58,20 @@ public:
     RawDeflater(const RawDeflater&) = delete;
     RawDeflater& operator=(const RawDeflater&) = delete;
 
-    // Room enough for the deflated bytes of size bytes at any level.
-    static size_t bound(size_t size) { return deflateBound(nullptr, (uLong) size) + 16; }
-
-    // Makes the stream for this level, unless it has one already; false when zlib cannot.
-    bool prepare(int level)
-    {
-        if (initialised && level == currentLevel)
-            return true;
-        if (initialised)
-            deflateEnd(&stream);
-        stream = {};
-        initialised = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        currentLevel = level;
-        return initialised;
-    }
-
     // Deflates into out, which only grows, and sets outSize.
     bool compress(const juce::MemoryBlock& in, int level, juce::MemoryBlock& out, size_t& outSize)
     {
-        if (initialised && level == currentLevel)
+        if (!initialised || level != currentLevel)
         {
-            if (deflateReset(&stream) != Z_OK)
+            if (initialised)
+                deflateEnd(&stream);
+            stream = {};
+            initialised = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+            currentLevel = level;
+            if (!initialised)
                 return false;
         }
-        else if (!prepare(level))
+        else if (deflateReset(&stream) != Z_OK)
         {
             return false;
         }
@@ -168,55 +151,22 @@ bool MemoryBasedZipBuilder::writeToStream(juce::OutputStream& target)
         if (e.storedName.getNumBytesAsUTF8() > 0xffff || (juce::int64) e.data.getSize() > limit32)
             return false;
 
-    // Every member's checksum and deflated bytes first, on a few threads at once when there is enough to
-    // share; each member comes out the same on any thread.
-    std::vector<juce::MemoryBlock> bodies(entries.size());
-    std::vector<size_t> bodySizes(entries.size());
-    size_t toDeflate = 0;
-    for (const auto& e : entries)
-        toDeflate += e.compressionLevel > 0 ? e.data.getSize() : 0;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    const int workers = workerThreads::countFor(toDeflate, deflatedBytesPerThread);
-    // The streams and output blocks are made here: a worker's own allocations would each set up a heap.
-    std::vector<RawDeflater> deflaters((size_t) workers);
-    int firstLevel = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (entries[i].compressionLevel <= 0)
-            continue;
-        if (firstLevel == 0)
-            firstLevel = juce::jlimit(1, 9, entries[i].compressionLevel);
-        bodies[i].ensureSize(RawDeflater::bound(entries[i].data.getSize()), false);
-    }
-    if (firstLevel > 0)
-        for (auto& deflater : deflaters)
-            if (!deflater.prepare(firstLevel))
-                return false;
-    workerThreads::run(workers,
-                       [&](int worker)
-                       {
-                           auto& deflater = deflaters[(size_t) worker];
-                           for (size_t i = next++; i < entries.size() && !failed; i = next++)
-                           {
-                               auto& e = entries[i];
-                               e.crc32 = zipCrc32Of(e.data);
-                               bodySizes[i] = e.data.getSize();
-                               if (e.compressionLevel > 0
-                                   && !deflater.compress(e.data, juce::jlimit(1, 9, e.compressionLevel), bodies[i],
-                                                         bodySizes[i]))
-                                   failed = true;
-                           }
-                       });
-    if (failed)
-        return false;
-
+    // One stream and one output block serve every member.
+    RawDeflater deflater;
+    juce::MemoryBlock compressed;
     HeaderBytes h;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (auto& e : entries)
     {
-        auto& e = entries[i];
-        const void* body = e.compressionLevel > 0 ? bodies[i].getData() : e.data.getData();
-        const size_t bodySize = bodySizes[i];
+        e.crc32 = zipCrc32Of(e.data);
+
+        const void* body = e.data.getData();
+        size_t bodySize = e.data.getSize();
+        if (e.compressionLevel > 0)
+        {
+            if (!deflater.compress(e.data, juce::jlimit(1, 9, e.compressionLevel), compressed, bodySize))
+                return false;
+            body = compressed.getData();
+        }
 
         const auto offset = target.getPosition() - start;
         if ((juce::int64) bodySize > limit32 || offset > limit32)
@@ -228,8 +178,8 @@ bool MemoryBasedZipBuilder::writeToStream(juce::OutputStream& target)
         h.clear();
         h.u32(localHeaderSignature);
         writeCommonFields(h, e, nameSize);
-        h.raw(e.storedName.toRawUTF8(), nameSize);
         h.writeTo(target);
+        target.write(e.storedName.toRawUTF8(), nameSize);
         target.write(body, bodySize);
     }
 
@@ -247,8 +197,8 @@ bool MemoryBasedZipBuilder::writeToStream(juce::OutputStream& target)
         h.u16(0); // internal attributes
         h.u32(0); // external attributes
         h.u32(e.localHeaderOffset);
-        h.raw(e.storedName.toRawUTF8(), nameSize);
         h.writeTo(target);
+        target.write(e.storedName.toRawUTF8(), nameSize);
     }
     const auto directoryEnd = target.getPosition();
     if (directoryEnd - start > limit32)

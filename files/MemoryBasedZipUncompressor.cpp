@@ -1,12 +1,10 @@
 #include "files/MemoryBasedZipUncompressor.h"
-#include "files/WorkerThreads.h"
 #include "files/ZipCrc32.h"
 #include "platform/system/RegularFileInputStream.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -256,9 +254,6 @@ int MemoryBasedZipUncompressor::findEntryIndex(const juce::String& name) const
 
 namespace
 {
-// Below this much inflated data a second thread costs more than it saves.
-constexpr size_t inflatedBytesPerThread = 128 * 1024;
-
 bool isFolder(const MemoryBasedZipUncompressor::Entry& entry) { return entry.name.endsWithChar('/'); }
 
 // Inflates one member into out, which has room for its size and one byte more.
@@ -335,65 +330,35 @@ juce::Result MemoryBasedZipUncompressor::inflateAllEntries()
     if (total > maximumUncompressedSize)
         return juce::Result::fail("The zip file's members are too large");
 
-    // One block for all. Each member is followed by a spare byte of its own that shows a member inflating
-    // too far; members inflated side by side never write into each other's places.
-    std::vector<size_t> positions(entries.size());
-    size_t at = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        positions[i] = at;
-        if (!isFolder(entries[i]))
-            at += entries[i].uncompressedSize + 1;
-    }
-    if (memberStore.allocate(at + 1) == nullptr)
+    // One block for all, the members back to back; the spare byte at the end lets the last member show
+    // that it inflates too far (any other's extra byte lands where the next member goes).
+    if (memberStore.allocate((size_t) total + 1) == nullptr)
         return juce::Result::fail("The zip file's members are too large");
-
-    // The members inflate on a few threads at once when there is enough to share; each member's place is
-    // its own. The first damaged member in the archive's order gives the error, as it would on one thread.
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> firstFailure{entries.size()};
-    const int workers = workerThreads::countFor((size_t) total, inflatedBytesPerThread);
-    std::vector<RawInflater> inflaters((size_t) workers);
-    workerThreads::run(workers,
-                       [&](int worker)
-                       {
-                           auto& inflater = inflaters[(size_t) worker];
-                           for (size_t i = next++; i < entries.size(); i = next++)
-                           {
-                               if (isFolder(entries[i]) || i > firstFailure)
-                                   continue;
-                               if (extractMember(archive, entries[i], memberStore.data() + positions[i], inflater)
-                                       .failed())
-                                   for (auto failed = firstFailure.load();
-                                        i < failed && !firstFailure.compare_exchange_weak(failed, i);)
-                                   {
-                                   }
-                           }
-                       });
-    if (const size_t failed = firstFailure; failed < entries.size())
-    {
-        const auto result =
-            extractMember(archive, entries[failed], memberStore.data() + positions[failed], inflaters.front());
-        dropMembers();
-        return result;
-    }
-
     members.reserve(entries.size());
     size_t slots = 16;
     while (slots < entries.size() * 2)
         slots *= 2;
     memberSlots.assign(slots, 0);
-    for (size_t i = 0; i < entries.size(); ++i)
+    RawInflater inflater;
+    size_t at = 0;
+    for (const auto& entry : entries)
     {
-        const auto& entry = entries[i];
         if (isFolder(entry))
             continue;
+        auto* out = memberStore.data() + at;
+        const auto result = extractMember(archive, entry, out, inflater);
+        if (result.failed())
+        {
+            dropMembers();
+            return result;
+        }
+        at += entry.uncompressedSize;
         // A later member of a name already seen is checked like every other, but never found.
         const std::string_view name(entry.name.toRawUTF8(), entry.name.getNumBytesAsUTF8());
         const auto slot = slotOf(name);
         if (memberSlots[slot] == 0)
         {
-            members.push_back({name, MemberBytes{memberStore.data() + positions[i], entry.uncompressedSize}});
+            members.push_back({name, MemberBytes{out, entry.uncompressedSize}});
             memberSlots[slot] = (juce::uint32) members.size();
         }
     }

@@ -320,7 +320,7 @@ int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& librari
     std::vector<Result> results(files.size());
     std::atomic<size_t> next{0};
     std::atomic<size_t> firstFailure{files.size()};
-    const auto readFiles = [&](int)
+    const auto readFiles = [&]
     {
         for (size_t i = next++; i < files.size(); i = next++)
         {
@@ -341,7 +341,7 @@ int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& librari
         }
     };
 
-    workerThreads::run(workerThreads::countFor(files.size(), 1, maximumReadingThreads), readFiles);
+    workerThreads::run(workerThreads::countFor(files.size(), maximumReadingThreads), readFiles);
 
     for (auto& result : results)
     {

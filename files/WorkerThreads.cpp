@@ -13,37 +13,32 @@ namespace workerThreads
 {
 namespace
 {
-thread_local bool insideTask = false;
-
-// Runs the task as a worker and keeps what it throws for the calling thread: an exception that left a
-// thread's function would end the program.
-void runKeepingException(const std::function<void(int)>& task, int worker, std::exception_ptr& thrown) noexcept
+// Runs the task and keeps what it throws for the calling thread: an exception that left a thread's
+// function would end the program.
+void runKeepingException(const std::function<void()>& task, std::exception_ptr& thrown) noexcept
 {
-    insideTask = true;
     try
     {
-        task(worker);
+        task();
     }
     catch (...)
     {
         thrown = std::current_exception();
     }
-    insideTask = false;
 }
 } // namespace
 
-int countFor(size_t work, size_t workEach, int maximum)
+int countFor(size_t work, int maximum)
 {
     const auto cores = platform::usableCoreCount();
-    const auto worth = std::max<size_t>(1, work / std::max<size_t>(1, workEach));
-    return (int) std::min<size_t>(worth, (size_t) std::max(1, std::min(maximum, cores)));
+    return (int) std::min<size_t>(std::max<size_t>(1, work), (size_t) std::max(1, std::min(maximum, cores)));
 }
 
-void run(int count, const std::function<void(int worker)>& task)
+void run(int count, const std::function<void()>& task)
 {
-    if (insideTask || count <= 1)
+    if (count <= 1)
     {
-        task(0);
+        task();
         return;
     }
     std::vector<std::exception_ptr> thrown((size_t) count);
@@ -51,10 +46,10 @@ void run(int count, const std::function<void(int worker)>& task)
     helpers.reserve((size_t) count - 1);
     while ((int) helpers.size() + 1 < count)
     {
-        const int worker = (int) helpers.size() + 1;
+        auto& helperThrown = thrown[helpers.size() + 1];
         try
         {
-            helpers.emplace_back(runKeepingException, std::cref(task), worker, std::ref(thrown[(size_t) worker]));
+            helpers.emplace_back(runKeepingException, std::cref(task), std::ref(helperThrown));
         }
         catch (const std::system_error&)
         {
@@ -65,7 +60,7 @@ void run(int count, const std::function<void(int worker)>& task)
             break;
         }
     }
-    runKeepingException(task, 0, thrown[0]);
+    runKeepingException(task, thrown[0]);
     for (auto& helper : helpers)
         helper.join();
     for (const auto& exception : thrown)

@@ -9,18 +9,34 @@
 #include "files/FileReplacer.h"
 #include "files/FileWriter.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace x47390_file
 {
 namespace
 {
-// "Prog_007.prog_info": a numbered member's name.
+// "Prog_007.prog_info": a numbered member's name, the number of at least three digits. Put together by
+// hand: snprintf took about a quarter of what the writer spends beside zlib.
 struct MemberName
 {
     MemberName(const char* prefix, int number, const char* extension)
     {
-        std::snprintf(text, sizeof(text), "%s%03d%s", prefix, number, extension);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), number).ptr;
+        const auto count = (size_t) (end - digits);
+        std::string_view parts[] = {prefix, std::string_view("000", count < 3 ? 3 - count : 0),
+                                    std::string_view(digits, count), extension};
+        size_t at = 0;
+        for (const auto part : parts)
+        {
+            const auto taken = std::min(part.size(), sizeof(text) - 1 - at);
+            std::memcpy(text + at, part.data(), taken);
+            at += taken;
+        }
+        text[at] = 0;
     }
     char text[64];
 };

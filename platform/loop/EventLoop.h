@@ -6,8 +6,8 @@
 
 namespace platform
 {
-// The message thread's loops. They sleep in poll() on the descriptors the toolkit watches (the X connection
-// and its posted-message socket; timers arrive as posted messages) until one of them is ready, where the
+// The message thread's loops. They sleep in poll() on the descriptors the toolkit watches (the X connection,
+// its posted-message socket and its timer descriptor) until one of them is ready, where the
 // toolkit's modal loop wakes every millisecond to look. Before each sleep they hand out the X events that
 // Xlib has already read off the connection during some request: poll() cannot see those, and the
 // toolkit's own loops leave them waiting until more input arrives.

@@ -31,16 +31,8 @@ TEST(IdleRealProgram, WithTheInstrumentConnectedItSleepsUntilTheNextEvent)
     const juce::File mainThread("/proc/" + juce::String(program.getPid()));
     const auto sleeping = [&] { return testsupport::sleepsInPollWithoutDeadline(mainThread); };
     EXPECT_TRUE(testsupport::RealProgram::waitUntil(sleeping)) << "the main window alone";
-    // Once the pointer rests, no timer runs: the toolkit's timer thread waits for one to start. The thread
-    // names itself once it first runs, which a busy machine may put off.
-    juce::File timerThread;
-    ASSERT_TRUE(testsupport::RealProgram::waitUntil(
-        [&]
-        {
-            timerThread = testsupport::findThread(program.getPid(), "JUCE Timer");
-            return timerThread.exists();
-        }));
-    const auto noTimerRuns = [&] { return testsupport::sleepsInFutexWithoutDeadline(timerThread) && sleeping(); };
+    // Once the pointer rests, no timer runs: the toolkit's timer descriptor is disarmed.
+    const auto noTimerRuns = [&] { return testsupport::hasNoTimerArmed(program.getPid()) && sleeping(); };
     EXPECT_TRUE(testsupport::RealProgram::waitUntil(noTimerRuns)) << "the main window alone: timers";
 
     program.pressKeyIn(window, "ctrl+comma");

@@ -352,13 +352,10 @@ protected:
     bool waitUntilResting()
     {
         const juce::File mainThread("/proc/" + juce::String(program->getPid()));
-        juce::File timerThread;
         return program->waitUntil(
             [&]
             {
-                if (!timerThread.exists())
-                    timerThread = testsupport::findThread(program->getPid(), "JUCE Timer");
-                return timerThread.exists() && testsupport::sleepsInFutexWithoutDeadline(timerThread)
+                return testsupport::hasNoTimerArmed(program->getPid())
                        && testsupport::sleepsInPollWithoutDeadline(mainThread);
             });
     }

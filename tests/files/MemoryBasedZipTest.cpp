@@ -342,7 +342,7 @@ TEST(MemoryBasedZip, DamagedArchivesAreRefused)
 
 TEST(MemoryBasedZip, InALargeArchiveTheFirstDamagedMemberIsTheOneNamed)
 {
-    // Enough members and bytes that the reader shares them among threads.
+    // Many members, several of them damaged at once.
     std::vector<std::pair<juce::String, juce::MemoryBlock>> members;
     for (int i = 0; i < 64; ++i)
         members.push_back({"m" + juce::String(i), randomBytes(8000, 100 + i)});

@@ -16,37 +16,20 @@ TEST(WorkerThreads, CountGrowsWithTheWorkUpToTheLimitAndTheCores)
     const int cores = platform::usableCoreCount();
     struct Case
     {
-        size_t work, each;
+        size_t work;
         int maximum, expected;
     };
-    for (const auto& c : {Case{0, 100, 4, 1}, Case{99, 100, 4, 1}, Case{200, 100, 4, std::min(2, cores)},
-                          Case{100000, 100, 4, std::min(4, cores)}, Case{100000, 100, 1, 1}, Case{5, 0, 3, std::min(3, cores)}})
-        EXPECT_EQ(workerThreads::countFor(c.work, c.each, c.maximum), c.expected) << c.work << " / " << c.each;
+    for (const auto& c : {Case{0, 4, 1}, Case{1, 4, 1}, Case{2, 4, std::min(2, cores)},
+                          Case{100000, 4, std::min(4, cores)}, Case{100000, 1, 1}, Case{5, 0, 1}})
+        EXPECT_EQ(workerThreads::countFor(c.work, c.maximum), c.expected) << c.work << " / " << c.maximum;
 }
-
-namespace
-{
-// How many threads run a task meant for two: two, unless this thread still counts as inside a task.
-size_t threadsSharingTwoWays()
-{
-    std::mutex lock;
-    std::set<std::thread::id> threads;
-    workerThreads::run(2,
-                       [&](int)
-                       {
-                           const std::scoped_lock guard(lock);
-                           threads.insert(std::this_thread::get_id());
-                       });
-    return threads.size();
-}
-} // namespace
 
 // Under "taskset -c N" the process may use one core, whatever the machine has: one thread does the work.
 TEST(WorkerThreads, CountStaysWithinTheCoresTheProcessMayUse)
 {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
-    EXPECT_LE(workerThreads::countFor(100000, 100, 64), CPU_COUNT(&all));
+    EXPECT_LE(workerThreads::countFor(100000, 64), CPU_COUNT(&all));
 
     int first = 0;
     while (!CPU_ISSET(first, &all))
@@ -55,76 +38,60 @@ TEST(WorkerThreads, CountStaysWithinTheCoresTheProcessMayUse)
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-    EXPECT_EQ(workerThreads::countFor(100000, 100, 4), 1);
+    EXPECT_EQ(workerThreads::countFor(100000, 4), 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
-TEST(WorkerThreads, EveryThreadRunsTheTaskOnceUnderItsOwnNumberAndNestedWorkStaysOnItsThread)
+TEST(WorkerThreads, EveryThreadRunsTheTaskOnceTheCallingThreadAmongThem)
 {
     std::mutex lock;
-    std::set<std::thread::id> outer;
-    std::set<int> numbers;
-    std::atomic<int> runs{0}, nestedRuns{0}, nestedOnOtherThreads{0}, nestedNotZero{0}, callerNotZero{0};
-    const auto caller = std::this_thread::get_id();
+    std::set<std::thread::id> threads;
+    std::atomic<int> runs{0};
     workerThreads::run(3,
-                       [&](int worker)
+                       [&]
                        {
                            ++runs;
-                           const auto self = std::this_thread::get_id();
-                           if (self == caller && worker != 0)
-                               ++callerNotZero;
-                           {
-                               const std::scoped_lock guard(lock);
-                               outer.insert(self);
-                               numbers.insert(worker);
-                           }
-                           workerThreads::run(4,
-                                              [&](int nested)
-                                              {
-                                                  ++nestedRuns;
-                                                  if (std::this_thread::get_id() != self)
-                                                      ++nestedOnOtherThreads;
-                                                  if (nested != 0)
-                                                      ++nestedNotZero;
-                                              });
+                           const std::scoped_lock guard(lock);
+                           threads.insert(std::this_thread::get_id());
                        });
     EXPECT_EQ(runs, 3);
-    EXPECT_EQ(outer.size(), 3u);
-    EXPECT_TRUE(outer.count(caller) == 1) << "the calling thread works too";
-    EXPECT_EQ(numbers, (std::set<int>{0, 1, 2}));
-    EXPECT_EQ(callerNotZero, 0);
-    EXPECT_EQ(nestedRuns, 3);
-    EXPECT_EQ(nestedOnOtherThreads, 0);
-    EXPECT_EQ(nestedNotZero, 0);
-
-    // Afterwards the calling thread may share work again.
-    EXPECT_EQ(threadsSharingTwoWays(), 2u);
+    EXPECT_EQ(threads.size(), 3u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u) << "the calling thread works too";
 }
 
-// What a task throws, on any thread, comes back to the caller once every thread has ended, and the threads
-// may share work again afterwards.
+// What a task throws, on the calling thread or another, comes back to the caller once every thread has
+// ended; when several throw, the calling thread's own.
 TEST(WorkerThreads, AnExceptionOfAnyThreadComesBackToTheCaller)
 {
-    for (const int thrower : {0, 1, 2})
+    const auto caller = std::this_thread::get_id();
+    enum class Thrower
     {
-        SCOPED_TRACE(thrower);
-        std::atomic<int> ended{0};
+        caller,
+        oneHelper,
+        everyThread
+    };
+    for (const auto thrower : {Thrower::caller, Thrower::oneHelper, Thrower::everyThread})
+    {
+        SCOPED_TRACE((int) thrower);
+        std::atomic<int> ended{0}, helpers{0};
         try
         {
             workerThreads::run(3,
-                               [&](int worker)
+                               [&]
                                {
-                                   if (worker == thrower)
-                                       throw std::runtime_error("from " + std::to_string(worker));
+                                   const bool onCaller = std::this_thread::get_id() == caller;
+                                   const bool firstHelper = !onCaller && helpers++ == 0;
+                                   if (thrower == Thrower::everyThread || (thrower == Thrower::caller && onCaller)
+                                       || (thrower == Thrower::oneHelper && firstHelper))
+                                       throw std::runtime_error(onCaller ? "caller" : "helper");
                                    ++ended;
                                });
             ADD_FAILURE() << "nothing was thrown";
         }
         catch (const std::runtime_error& e)
         {
-            EXPECT_EQ(std::string(e.what()), "from " + std::to_string(thrower));
+            EXPECT_EQ(std::string(e.what()), thrower == Thrower::oneHelper ? "helper" : "caller");
         }
-        EXPECT_EQ(ended, 2);
-        EXPECT_EQ(threadsSharingTwoWays(), 2u);
+        EXPECT_EQ(ended, thrower == Thrower::everyThread ? 0 : 2);
     }
 }

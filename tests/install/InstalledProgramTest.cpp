@@ -320,10 +320,15 @@ TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallLaidDownAndLeavesWhatWas
         const char* name;
         std::map<juce::String, juce::String> filesBefore;
         std::set<juce::String> emptyFoldersBefore;
+        // A later install over the earlier one, as an update does; the earlier one, of an older version, laid
+        // down a file of its own in a folder of its own.
+        int installs;
     };
     const std::vector<Case> cases{
-        {"a prefix of its own", {}, {}},
-        {"a prefix shared with another program", otherProgram, {"share/icons/hicolor/16x16/apps"}},
+        {"a prefix of its own", {}, {}, 1},
+        {"a prefix shared with another program", otherProgram, {"share/icons/hicolor/16x16/apps"}, 1},
+        {"a prefix of its own, installed twice", {}, {}, 2},
+        {"a shared prefix, installed twice", otherProgram, {"share/icons/hicolor/16x16/apps"}, 2},
     };
     for (const auto& c : cases)
     {
@@ -341,12 +346,23 @@ TEST(InstallAndUninstall, UninstallRemovesWhatTheInstallLaidDownAndLeavesWhatWas
         const auto foldersBefore = entriesBelow(prefix, juce::File::findDirectories);
 
         // Installed straight into the prefix, as scripts/install.sh does: the desktop's caches are refreshed.
-        const auto install =
-            run({"cmake", "--install", SONAVIRE_BUILD_DIR, "--prefix", prefix.getFullPathName(), "--strip"});
-        ASSERT_EQ(install.exitCode, 0) << install.output;
+        for (int install = 1; install <= c.installs; ++install)
+        {
+            const auto installed =
+                run({"cmake", "--install", SONAVIRE_BUILD_DIR, "--prefix", prefix.getFullPathName(), "--strip"});
+            ASSERT_EQ(installed.exitCode, 0) << installed.output;
+            if (install < c.installs)
+            {
+                const auto manifest = prefix.getChildFile("share/sonavire-sound-librarian/install-manifest.txt");
+                const juce::String older = "share/icons/hicolor/20x20/apps/sonavire-sound-librarian.png";
+                ASSERT_TRUE(prefix.getChildFile(older).create());
+                ASSERT_TRUE(manifest.appendText(older + "\nshare/icons/hicolor/20x20/\nshare/icons/hicolor/20x20/apps/\n",
+                                                false, false, "\n"));
+            }
+        }
         EXPECT_TRUE(prefix.getChildFile("share/mime/application/x-sonavire-library.xml").existsAsFile());
 
-        // The list names every file the install laid down and every folder it made, and nothing else.
+        // The list names every file the installs laid down and every folder they made, and nothing else.
         juce::StringArray lines;
         lines.addLines(prefix.getChildFile("share/sonavire-sound-librarian/install-manifest.txt")
                            .loadFileAsString()

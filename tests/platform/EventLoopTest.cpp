@@ -137,3 +137,35 @@ TEST(EventLoop, IdleModalLoopSleeps)
     watcher.join();
     EXPECT_TRUE(slept);
 }
+
+// The toolkit's timers are called by the loop when their descriptor fires, with no thread between; once none
+// runs the descriptor is disarmed, so the loop sleeps without a deadline.
+TEST(EventLoop, TimersAreCalledFromTheLoopAndRestWhenStopped)
+{
+    struct Ticking : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    } ticking;
+    bool delayed = false;
+    juce::Timer::callAfterDelay(5, [&] { delayed = true; });
+    ticking.startTimer(5);
+    EXPECT_TRUE(dispatchUntil([&] { return delayed && ticking.ticks >= 3; }));
+    EXPECT_FALSE(testsupport::hasNoTimerArmed((int) ::getpid()));
+    ticking.stopTimer();
+    EXPECT_TRUE(dispatchUntil([] { return testsupport::hasNoTimerArmed((int) ::getpid()); }));
+}
+
+// A button its command flashes keeps a timer running until it has drawn the flash. A command that runs a
+// dialog disables the buttons first, and they draw no flash while disabled: the timer stops instead of waking
+// the program ten times a second for as long as the dialog is open.
+TEST(EventLoop, ADisabledButtonStopsItsFlashTimer)
+{
+    juce::TextButton button("Receive");
+    bool clicked = false;
+    button.onClick = [&] { clicked = true; };
+    button.triggerClick(); // flashes it when the click is handed out
+    ASSERT_TRUE(dispatchUntil([&] { return clicked; }));
+    button.setEnabled(false);
+    EXPECT_TRUE(dispatchUntil([] { return testsupport::hasNoTimerArmed((int) ::getpid()); }));
+}

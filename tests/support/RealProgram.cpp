@@ -938,13 +938,7 @@ bool RealProgram::waitUntilAtRest(int timeoutMs)
 {
     const juce::File mainThread("/proc/" + juce::String(pid));
     return waitUntil(
-        [&]
-        {
-            // The timer thread names itself once it first runs, which a busy machine may put off.
-            const auto timerThread = findThread(pid, "JUCE Timer");
-            return timerThread.exists() && sleepsInFutexWithoutDeadline(timerThread) &&
-                   sleepsInPollWithoutDeadline(mainThread);
-        },
+        [&] { return hasNoTimerArmed(pid) && sleepsInPollWithoutDeadline(mainThread); },
         timeoutMs);
 }
 

@@ -165,7 +165,7 @@ public:
     // False when no answer came.
     bool waitUntilHandled(unsigned long window, int timeoutMs = hangMs);
     // Waits until the program rests: its main thread waits for the next event with no deadline and no timer
-    // runs (the toolkit's timer thread waits for one to start). Until the next event nothing changes.
+    // runs (the toolkit's timer descriptor is disarmed). Until the next event nothing changes.
     bool waitUntilAtRest(int timeoutMs = hangMs);
 
     // Moves and resizes a window as a pager or a tiling tool does: through the window manager

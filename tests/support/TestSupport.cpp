@@ -7,6 +7,7 @@
 #include <string>
 
 #include <sys/syscall.h>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -95,6 +96,26 @@ juce::File findThread(int pid, const juce::String& name)
         if (task.getChildFile("comm").loadFileAsString().trim() == name)
             return task;
     return {};
+}
+
+bool hasNoTimerArmed(int pid)
+{
+    int timers = 0;
+    const juce::File descriptors("/proc/" + juce::String(pid) + "/fd");
+    for (const auto& descriptor : descriptors.findChildFiles(juce::File::findFiles, false))
+    {
+        char target[64] = {};
+        const auto length = readlink(descriptor.getFullPathName().toRawUTF8(), target, sizeof target - 1);
+        if (length <= 0 || juce::String(target, (size_t) length) != "anon_inode:[timerfd]")
+            continue;
+        ++timers;
+        const auto state = juce::File("/proc/" + juce::String(pid) + "/fdinfo/" + descriptor.getFileName())
+                               .loadFileAsString();
+        // A one-shot timer that has fired shows no time left but an expiry not yet read: it is still due.
+        if (!state.contains("it_value: (0, 0)") || !state.contains("ticks: 0\n"))
+            return false;
+    }
+    return timers > 0;
 }
 
 void drainMessageLoop()

@@ -35,6 +35,9 @@ bool sleepsInPollWithoutDeadline(const juce::File& thread);
 bool sleepsInFutexWithoutDeadline(const juce::File& thread);
 // The folder below /proc of the process's thread with that name, or a null file.
 juce::File findThread(int pid, const juce::String& name);
+// True when the process has a timer descriptor and none of them is armed: the toolkit's timers are called
+// from the message loop when its descriptor fires, and it is disarmed while no timer runs.
+bool hasNoTimerArmed(int pid);
 
 // Calls make until it gives something (a non-null pointer) or the time passes: a busy X server may turn a
 // new connection away for a moment.

@@ -222,10 +222,12 @@ protected:
 
     // Waits for the chooser box (its window given the keyboard as a window manager would), focuses the control
     // the finder gives (the name field when none), presses the keys and notes whether they closed it. When they
-    // did not, it is cancelled unless asked to stay, so that a fault cannot hang the test.
+    // did not, it is cancelled unless asked to stay, so that a fault cannot hang the test. The focus and the keys
+    // go in one step: between two, another test's window on the shared display may take the keyboard, and the keys
+    // would go to the window instead of the control.
     void pressIn(const Finder& control, std::vector<juce::KeyPress> keys, bool mayStayOpen = false)
     {
-        driver.then([this](juce::Component& modal) {
+        driver.then([this, control, keys, mayStayOpen](juce::Component& modal) {
             auto* box = dynamic_cast<juce::FileChooserDialogBox*>(&modal);
             if (box == nullptr)
                 return false;
@@ -235,22 +237,11 @@ protected:
                 return false;
             }
             current = box;
-            return true;
-        });
-        driver.then([this, control](juce::Component&) {
             auto* target = control ? control(*current) : nameField(*current);
             if (target == nullptr)
-            {
                 ADD_FAILURE() << "no such control";
-                return true;
-            }
-            if (!target->hasKeyboardFocus(true))
+            else if (!target->hasKeyboardFocus(true))
                 target->grabKeyboardFocus();
-            return true;
-        });
-        driver.then([this, keys, mayStayOpen](juce::Component&) {
-            if (current == nullptr)
-                return true;
             for (const auto& key : keys)
                 current->getPeer()->handleKeyPress(key);
             const bool open = current->isCurrentlyModal(false);

@@ -36,11 +36,14 @@ juce::Component* focusedIn(juce::Component& window)
 
 juce::Button* focusedButtonIn(juce::Component& window) { return dynamic_cast<juce::Button*>(focusedIn(window)); }
 
+using Check = std::function<void(juce::Component& window, juce::Component& focused)>;
+
 // Runs the body in a real dialog window. Once the window has the keyboard, and with it one of its controls, the
 // check looks at the dialog and the keys go in as the window system hands them over; the dialog's result
-// comes back (99 when nothing ended it).
-int runWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& keys,
-                const std::function<void(juce::Component& window, juce::Component& focused)>& check = {})
+// comes back (99 when nothing ended it). keyboardStayed tells whether the window still had the keyboard after
+// the keys.
+int runOnceWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& keys, const Check& check,
+                    bool& keyboardStayed)
 {
     uitest::ModalDriver driver;
     const auto deadline = juce::Time::getMillisecondCounter() + 60000;
@@ -68,9 +71,24 @@ int runWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& keys,
                 check(window, *focused);
             for (const auto& key : keys)
                 peer->handleKeyPress(key);
+            keyboardStayed = peer->isFocused();
             return true;
         });
     return ui::runModalDialog(body, "Keys");
+}
+
+// As above, again while another test's window on the shared display took the keyboard in the middle of the keys:
+// a key that came then went nowhere.
+int runWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& keys, const Check& check = {})
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
+    for (;;)
+    {
+        bool keyboardStayed = false;
+        const int result = runOnceWithKeys(body, keys, check, keyboardStayed);
+        if (keyboardStayed || juce::Time::getMillisecondCounter() > deadline)
+            return result;
+    }
 }
 
 // Whether the button's face shows the focus ring: its left edge, halfway down, in the ring's colour.
