@@ -71,6 +71,7 @@ protected:
         ASSERT_TRUE(program.waitForMainWindowAlone(deadlineMs)) << program.describeDesktop();
         EXPECT_TRUE(program.waitUntil([&] { return program.getFocusedWindow() == main; }))
             << "the main window has the keyboard again\n" << program.describeDesktop();
+        ASSERT_TRUE(program.waitUntilHandled(main)) << program.describeDesktop();
     }
 
     // Keys typed from here on reach the program only through the keyboard focus, not through the pointer

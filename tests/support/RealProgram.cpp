@@ -247,7 +247,41 @@ bool RealProgram::startWindowManager()
                 XFree(data);
             return found;
         });
-    return found;
+    return found && settleWindowManagerKeyboard();
+}
+
+bool RealProgram::settleWindowManagerKeyboard()
+{
+    // The first key sent through XTest moves the server's keyboard over to the XTest device, and the window
+    // manager then takes its key grabs off and on again for the new keyboard map: a test's first combination
+    // for the window manager (Alt+F4) could meanwhile reach the program instead. So one key goes first, here,
+    // once the window manager answers requests, and it is done once the manager has answered one sent after it
+    // (it takes them in order). Requests that come while it still sets itself up go unanswered: it is asked
+    // again.
+    const auto answersRequests = [this] { return waitUntil([this] { return answersFrameExtentsRequest(500); }); };
+    if (!answersRequests())
+        return false;
+    const KeyCode shift = XKeysymToKeycode(x->display, XK_Shift_L);
+    XTestFakeKeyEvent(x->display, shift, True, 0);
+    XTestFakeKeyEvent(x->display, shift, False, 0);
+    return answersRequests();
+}
+
+bool RealProgram::answersFrameExtentsRequest(int timeoutMs)
+{
+    const Window probe = XCreateSimpleWindow(x->display, x->root, 0, 0, 1, 1, 0, 0, 0);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(x->display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(x->display, x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(x->display, False);
+    const bool answered =
+        waitUntil([&] { return !readWindowProperty(displayName, probe, "_NET_FRAME_EXTENTS").empty(); }, timeoutMs);
+    XDestroyWindow(x->display, probe);
+    XSync(x->display, False);
+    return answered;
 }
 
 void RealProgram::startProgram(const Options& options)
@@ -467,6 +501,12 @@ unsigned long RealProgram::getFocusedWindow()
     return (unsigned long) focus;
 }
 
+unsigned long RealProgram::getActiveWindow()
+{
+    const auto active = readWindowProperty(displayName, x->root, "_NET_ACTIVE_WINDOW");
+    return active.empty() ? 0 : active.front();
+}
+
 juce::String RealProgram::describeDesktop()
 {
     juce::String text;
@@ -487,6 +527,8 @@ juce::String RealProgram::describeDesktop()
         under = child;
     text << "keyboard on 0x" << juce::String::toHexString((juce::int64) focus) << ", pointer at " << rootX << ","
          << rootY << " over 0x" << juce::String::toHexString((juce::int64) under) << "\n";
+    if (const auto active = getActiveWindow(); active != 0)
+        text << "the window manager shows 0x" << juce::String::toHexString((juce::int64) active) << " active\n";
     return text;
 }
 

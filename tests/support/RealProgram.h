@@ -79,6 +79,8 @@ public:
     std::vector<std::pair<unsigned long, juce::String>> getWindows();
     // The window that has the keyboard on the program's display (0 when none does).
     unsigned long getFocusedWindow();
+    // The window that the window manager shows as active (_NET_ACTIVE_WINDOW; 0 without a window manager).
+    unsigned long getActiveWindow();
     // For a failure's reader: the program's windows from the bottom of the stack to its top with their
     // bounds, the window that has the keyboard and the one under the pointer.
     juce::String describeDesktop();
@@ -204,6 +206,8 @@ private:
                               int timeoutMs, bool dropWhenTaken);
     bool startServer(const RealProgram* shared);
     bool startWindowManager();
+    bool settleWindowManagerKeyboard();
+    bool answersFrameExtentsRequest(int timeoutMs);
     void startProgram(const Options& options);
     void sendKey(const juce::String& keyName, bool down);
     void flush();
