@@ -23,7 +23,9 @@ struct ImageEntry
 const std::vector<ImageEntry> imageTable{
     // Application shell
     {"AboutPicture", 1200, 800, painters::paintAboutPicture},
-    {"ApplicationIcon", 512, 512, painters::paintApplicationIcon},
+    // Each window hands the window manager its icon pixel by pixel, as a property and two pixmaps, and window
+    // managers show it at 16 to 64 pixels: at 512 a dialog took milliseconds and megabytes to open.
+    {"ApplicationIcon", 128, 128, painters::paintApplicationIcon},
     // Shared widgets
     {"ButtonDark", 160, 48, painters::paintButtonDark},
     {"ButtonLit", 160, 48, painters::paintButtonLit},

@@ -16,9 +16,9 @@ TEST(ShellImages, AreDrawnAtTheirSizeOnceAndHandedOutByName)
     EXPECT_FALSE(ui::getImage("NoSuchImage").isValid());
 
     const auto icon = ui::getImage("ApplicationIcon");
-    EXPECT_EQ(icon.getBounds(), juce::Rectangle<int>(0, 0, 512, 512));
+    EXPECT_EQ(icon.getBounds(), juce::Rectangle<int>(0, 0, 128, 128));
     EXPECT_EQ(icon.getPixelAt(1, 1).getAlpha(), 0);     // rounded corner
-    EXPECT_EQ(icon.getPixelAt(256, 256).getAlpha(), 255); // solid tile
+    EXPECT_EQ(icon.getPixelAt(64, 64).getAlpha(), 255);   // solid tile
     EXPECT_EQ(ui::getImage("ApplicationIcon"), icon);     // drawn once
 
     const auto about = ui::getImage("AboutPicture");
