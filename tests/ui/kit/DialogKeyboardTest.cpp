@@ -300,6 +300,9 @@ TEST_F(DialogKeyboardTest, TheFirstTextFieldTakesTheFirstKeys)
                               EXPECT_EQ(&focused, &information.getDataIdEditor());
                               testsupport::keepImage(window.createComponentSnapshot(window.getLocalBounds()),
                                                      "dialogs/preset-information-first-field");
+                              // When another test's window took the keyboard and the keys go in again, the
+                              // field starts empty again: the keys typed before it lost the keyboard are there.
+                              information.getDataIdEditor().clear();
                           }),
               0);
     EXPECT_TRUE(information.wasConfirmed());
