@@ -157,15 +157,93 @@ TEST_F(SliderTest, RejectedOrUnchangedTextsChangeNothingAndShowTheValueAgain)
     EXPECT_EQ(slider.getValue(), 13);
 }
 
-TEST_F(SliderTest, TypedCents)
+// Typed cents are taken as typed or refused: a text that is not a whole number in the range changes
+// nothing, tells no listener and shows the value it had; none is read as 0 or clamped.
+TEST_F(SliderTest, TypedCentsAreTakenAsTypedOrRefused)
 {
     makeCentSlider();
-    const std::pair<const char*, int> cases[] = {{"-50", -50}, {"12.5", -50}, {"#5", 0}, {"49", 49}, {"99", 49},
-                                                 {"+5", 49}};
-    for (const auto& [text, value] : cases)
+    struct Case
     {
+        const char* text;
+        bool taken;
+        int value;
+    };
+    const Case cases[] = {
+        {"-14", true, -14}, {"-50", true, -50}, {"49", true, 49},   {"0", true, 0},     {"-0", true, 0},
+        {"007", true, 7},   {"--14", false, 0}, {"-", false, 0},    {"1-4", false, 0},  {"14-", false, 0},
+        {"#5", false, 0},   {"5#", false, 0},   {"+5", false, 0},   {"12.5", false, 0}, {"1,5", false, 0},
+        {" 5", false, 0},   {"5 ", false, 0},   {"abc", false, 0},  {"1e1", false, 0},  {"50", false, 0},
+        {"-51", false, 0},  {"99", false, 0},   {"-2147483649", false, 0}, {"99999999999999999999", false, 0},
+        {"\xef\xbc\x91", false, 0}, // a full-width digit
+        {"", false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8(c.text);
+        slider.setValue(-7, juce::dontSendNotification);
+        recorder.events.clear();
         type(text);
-        EXPECT_EQ(slider.getValue(), value) << text;
+        if (c.taken)
+        {
+            EXPECT_EQ(slider.getValue(), c.value) << '"' << c.text << '"';
+            EXPECT_EQ(recorder.events,
+                      (std::vector<juce::String>{"start", "value " + juce::String(c.value), "end -7"}))
+                << '"' << c.text << '"';
+            EXPECT_EQ(slider.getValueBox()->getText(), juce::String(c.value)) << '"' << c.text << '"';
+        }
+        else
+        {
+            EXPECT_EQ(slider.getValue(), -7) << '"' << c.text << '"';
+            EXPECT_TRUE(recorder.events.empty()) << '"' << c.text << '"';
+            EXPECT_EQ(slider.getValueBox()->getText(), "-7") << '"' << c.text << '"';
+        }
+    }
+}
+
+// A click opens the value box for typing and the second click of a double click lands in its editor:
+// the whole value is selected, sign included, so that what is typed replaces it.
+TEST_F(SliderTest, ADoubleClickSelectsTheWholeValue)
+{
+    parent.addToDesktop(0);
+    parent.setVisible(true);
+    auto* peer = parent.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = slider.getBounds().getCentre().toFloat();
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&](int buttons)
+    {
+        time += 30;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time);
+    };
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+
+    for (const bool notes : {false, true})
+    {
+        if (notes)
+            makeNoteSlider(true);
+        else
+            makeCentSlider();
+        slider.setValue(notes ? -11 : -7, juce::dontSendNotification);
+        const auto shown = slider.getValueBox()->getText();
+        ASSERT_EQ(shown, notes ? "-C#" : "-7");
+
+        send(0);
+        for (int click = 0; click < 2; ++click)
+        {
+            send(left);
+            send(0);
+        }
+        auto* editor = slider.getValueBox()->getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr) << shown;
+        EXPECT_EQ(editor->getHighlightedText(), shown);
+        editor->insertTextAtCaret(notes ? "+D" : "-14");
+        EXPECT_EQ(editor->getText(), juce::String(notes ? "+D" : "-14"));
+        slider.getValueBox()->hideEditor(false); // hands the text over, as Return does
+        EXPECT_EQ(slider.getValue(), notes ? 14 : -14);
+        // Past the double-click time: the next press starts a new click.
+        time += 1000;
     }
 }
 
