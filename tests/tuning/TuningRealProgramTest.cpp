@@ -79,6 +79,27 @@ float labelBrightness(const juce::Image& shot, juce::Point<int> page, int i)
             brightest = juce::jmax(brightest, shot.getPixelAt(page.x + x, page.y + y).getBrightness());
     return brightest;
 }
+
+// Waits while the pointer moves over the empty end of the menu bar: input is read at once and what is
+// painted shows at once while the pointer moves.
+bool waitWhileMoving(testsupport::RealProgram& program, unsigned long window, const std::function<bool()>& condition)
+{
+    const juce::Point<int> rest(program.getWindowBounds(window).getWidth() - 20, 10);
+    return program.waitWhileMoving(window, rest, condition);
+}
+
+// Clicks the MICROTUNING tab, the last of six equal tabs, and returns the page's top-left corner in the
+// window; (-1, -1) when it did not show.
+juce::Point<int> showTuningPage(testsupport::RealProgram& program, unsigned long window)
+{
+    const auto bounds = program.getWindowBounds(window);
+    const juce::Point<int> tab(bounds.getWidth() * 11 / 12, menuBarHeight + headerHeight + tabBarDepth / 2);
+    juce::Point<int> page{-1, -1};
+    program.clickIn(window, tab);
+    if (!waitWhileMoving(program, window, [&] { return (page = findPage(program.screenshot(window))).x >= 0; }))
+        saveShot(program, window, "tuning-real-no-page.png");
+    return page;
+}
 } // namespace
 
 TEST(TuningRealProgram, TypingANoteNameIntoANoteBox)
@@ -88,20 +109,10 @@ TEST(TuningRealProgram, TypingANoteNameIntoANoteBox)
     const auto window = program.waitForMainWindow();
     ASSERT_NE(window, 0u) << program.getOutput();
 
-    // Input is read at once and what is painted shows at once while the pointer moves: here over the
-    // empty end of the menu bar.
-    const auto bounds = program.getWindowBounds(window);
-    const juce::Point<int> rest(bounds.getWidth() - 20, 10);
     const auto waitFor = [&](const std::function<bool()>& condition)
-    { return program.waitWhileMoving(window, rest, condition); };
-
-    // The MICROTUNING tab is the last of six equal tabs.
-    const juce::Point<int> tab(bounds.getWidth() * 11 / 12, menuBarHeight + headerHeight + tabBarDepth / 2);
-    juce::Point<int> page{-1, -1};
-    program.clickIn(window, tab);
-    if (!waitFor([&] { return (page = findPage(program.screenshot(window))).x >= 0; }))
-        saveShot(program, window, "tuning-real-no-page.png");
-    ASSERT_GE(page.x, 0) << "window " << bounds.toString() << "\n" << program.getOutput();
+    { return waitWhileMoving(program, window, condition); };
+    const auto page = showTuningPage(program, window);
+    ASSERT_GE(page.x, 0) << "window " << program.getWindowBounds(window).toString() << "\n" << program.getOutput();
     const auto before = program.screenshot(window);
     saveShot(program, window, "tuning-real-before.png");
     // "C 4" against "C#4": the boxes differ where the sharp sign stands.
@@ -167,14 +178,9 @@ TEST(TuningRealProgram, CentsTypedOverADoubleClickedBox)
         << program.getTitle(window);
     const auto uneditedTitle = program.getTitle(window);
 
-    const auto bounds = program.getWindowBounds(window);
-    const juce::Point<int> rest(bounds.getWidth() - 20, 10);
     const auto waitFor = [&](const std::function<bool()>& condition)
-    { return program.waitWhileMoving(window, rest, condition); };
-    const juce::Point<int> tab(bounds.getWidth() * 11 / 12, menuBarHeight + headerHeight + tabBarDepth / 2);
-    juce::Point<int> page{-1, -1};
-    program.clickIn(window, tab);
-    waitFor([&] { return (page = findPage(program.screenshot(window))).x >= 0; });
+    { return waitWhileMoving(program, window, condition); };
+    const auto page = showTuningPage(program, window);
     ASSERT_GE(page.x, 0) << program.getOutput();
 
     // The cents box of C 4, as it shows -7 with nobody typing in it.

@@ -162,41 +162,35 @@ TEST_F(SliderTest, RejectedOrUnchangedTextsChangeNothingAndShowTheValueAgain)
 TEST_F(SliderTest, TypedCentsAreTakenAsTypedOrRefused)
 {
     makeCentSlider();
-    struct Case
+    const auto typeOverMinusSeven = [&](const char* text)
     {
-        const char* text;
-        bool taken;
-        int value;
-    };
-    const Case cases[] = {
-        {"-14", true, -14}, {"-50", true, -50}, {"49", true, 49},   {"0", true, 0},     {"-0", true, 0},
-        {"007", true, 7},   {"--14", false, 0}, {"-", false, 0},    {"1-4", false, 0},  {"14-", false, 0},
-        {"#5", false, 0},   {"5#", false, 0},   {"+5", false, 0},   {"12.5", false, 0}, {"1,5", false, 0},
-        {" 5", false, 0},   {"5 ", false, 0},   {"abc", false, 0},  {"1e1", false, 0},  {"50", false, 0},
-        {"-51", false, 0},  {"99", false, 0},   {"-2147483649", false, 0}, {"99999999999999999999", false, 0},
-        {"\xef\xbc\x91", false, 0}, // a full-width digit
-        {"", false, 0},
-    };
-    for (const auto& c : cases)
-    {
-        const auto text = juce::String::fromUTF8(c.text);
         slider.setValue(-7, juce::dontSendNotification);
         recorder.events.clear();
-        type(text);
-        if (c.taken)
-        {
-            EXPECT_EQ(slider.getValue(), c.value) << '"' << c.text << '"';
-            EXPECT_EQ(recorder.events,
-                      (std::vector<juce::String>{"start", "value " + juce::String(c.value), "end -7"}))
-                << '"' << c.text << '"';
-            EXPECT_EQ(slider.getValueBox()->getText(), juce::String(c.value)) << '"' << c.text << '"';
-        }
-        else
-        {
-            EXPECT_EQ(slider.getValue(), -7) << '"' << c.text << '"';
-            EXPECT_TRUE(recorder.events.empty()) << '"' << c.text << '"';
-            EXPECT_EQ(slider.getValueBox()->getText(), "-7") << '"' << c.text << '"';
-        }
+        type(juce::String::fromUTF8(text));
+    };
+
+    const std::pair<const char*, int> taken[] = {{"-14", -14}, {"-50", -50}, {"49", 49},
+                                                 {"0", 0},     {"-0", 0},    {"007", 7}};
+    for (const auto& [text, value] : taken)
+    {
+        typeOverMinusSeven(text);
+        EXPECT_EQ(slider.getValue(), value) << '"' << text << '"';
+        EXPECT_EQ(recorder.events, (std::vector<juce::String>{"start", "value " + juce::String(value), "end -7"}))
+            << '"' << text << '"';
+        EXPECT_EQ(slider.getValueBox()->getText(), juce::String(value)) << '"' << text << '"';
+    }
+
+    // "\xef\xbc\x91" is a full-width digit one.
+    const char* const refused[] = {"--14",         "-",    "1-4", "14-", "#5",          "5#",
+                                   "+5",           "12.5", "1,5", " 5",  "5 ",          "abc",
+                                   "1e1",          "50",   "-51", "99",  "-2147483649", "99999999999999999999",
+                                   "\xef\xbc\x91", ""};
+    for (const char* text : refused)
+    {
+        typeOverMinusSeven(text);
+        EXPECT_EQ(slider.getValue(), -7) << '"' << text << '"';
+        EXPECT_TRUE(recorder.events.empty()) << '"' << text << '"';
+        EXPECT_EQ(slider.getValueBox()->getText(), "-7") << '"' << text << '"';
     }
 }
 
