@@ -81,6 +81,21 @@ int FavoriteData::parseEntry(const juce::String& text)
     return (int) std::min<juce::int64>(magnitude, std::numeric_limits<int>::max());
 }
 
+int FavoriteData::readEntry(const juce::String& text)
+{
+    const auto digits = text.trim();
+    if (digits.isEmpty() || !digits.containsOnly("0123456789"))
+        return emptyEntry;
+    int value = 0;
+    for (auto p = digits.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        value = value * 10 + (int) (*p - '0');
+        if (value >= emptyEntry)
+            return emptyEntry;
+    }
+    return value;
+}
+
 bool FavoriteData::loadFromXml(const juce::XmlElement& root)
 {
     if (!data::tagNameIs(root, rootName))
@@ -101,10 +116,10 @@ bool FavoriteData::loadFromXml(const juce::XmlElement& root)
                 continue;
             if (slot >= numSlots)
                 break;
-            // A number that names no program reads as an empty slot: the favourites page shows such a slot
-            // empty, and a write must send the instrument what the page shows, not the file's number.
-            const int value = parseEntry(dataElement->getAllSubText());
-            entries[(size_t) bank][(size_t) slot++] = value >= 0 && value <= emptyEntry ? value : emptyEntry;
+            // A text that names no program reads as an empty slot: the favourites page shows such a slot
+            // empty, and a write must send the instrument and the file what the page shows, not a program
+            // guessed from the text's first digits.
+            entries[(size_t) bank][(size_t) slot++] = readEntry(dataElement->getAllSubText());
         }
         ++bank;
     }

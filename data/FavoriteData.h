@@ -12,7 +12,7 @@
 namespace x47390_data
 {
 // The live set: 4 banks of 8 program numbers; 500 marks an empty slot. Values set directly are not checked;
-// a document's number outside 0 to 500 loads as empty.
+// a document's text that names no program loads as empty.
 class FavoriteData : public data::Data, private data::SerializableData
 {
 public:
@@ -31,14 +31,19 @@ public:
     void appendDocument(std::string& out) const;
     juce::String createDocumentText() const;
 
-    // Fills the entries the document names, in document order; extra banks and slots are ignored, and a
-    // number outside 0 to 500 becomes an empty slot.
+    // Fills the entries the document names, in document order; extra banks and slots are ignored, and each
+    // slot's text is read by readEntry.
     bool loadFromXml(const juce::XmlElement& root);
 
     data::SerializedData serialize() const override;
     bool deserialize(const data::SerializedData& source) override;
 
-    // Decimal text as the live-set document holds it: white space, optional sign, digits; saturates.
+    // A slot's text: with the white space around it trimmed, a plain decimal program number 0 to 499;
+    // any other text names no program and reads as emptyEntry.
+    static int readEntry(const juce::String& text);
+
+    // Lenient decimal text: white space, optional sign, the digits up to the first other character;
+    // saturates.
     static int parseEntry(const juce::String& text);
 
     std::array<std::array<int, numSlots>, numBanks> entries; // bank-major

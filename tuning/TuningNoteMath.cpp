@@ -170,18 +170,20 @@ bool isAcceptedTypedText(const juce::String& text, bool noteSlider, bool relativ
     static constexpr const char* letters = "ABCDEFGabcdefg#";
     if (relativeOctave && text.length() >= 4)
         return false;
+    if (!noteSlider)
+    {
+        // A whole number, or nothing: "--14" or "#5" must not read as 0.
+        const auto digits = text.startsWithChar('-') ? text.substring(1) : text;
+        return text.isEmpty() || (digits.isNotEmpty() && digits.containsOnly("0123456789"));
+    }
 
     int index = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p, ++index)
     {
         const auto c = *p;
-        bool accepted;
-        if (!noteSlider)
-            accepted = containsChar("0123456789#-", c);
-        else if (relativeOctave)
-            accepted = containsChar(letters, c) || (index == 0 && (c == '+' || c == '-'));
-        else
-            accepted = index == 0 ? containsChar(letters, c) : containsChar("0123456789-#", c);
+        const bool accepted = relativeOctave
+                                  ? containsChar(letters, c) || (index == 0 && (c == '+' || c == '-'))
+                                  : (index == 0 ? containsChar(letters, c) : containsChar("0123456789-#", c));
         if (!accepted)
             return false;
     }

@@ -53,6 +53,7 @@ juce::String noteText(double value, bool relativeOctave);
 int noteValueFromText(const juce::String& text, bool relativeOctave);
 
 // Whether a text typed into a value box may be parsed: note sliders take note names, every other
-// slider digits, "#" and "-". Octave-relative texts have at most three characters.
+// slider a whole number (an optional "-", then digits only). Octave-relative texts have at most three
+// characters. An empty text is accepted and leaves the value as it is.
 bool isAcceptedTypedText(const juce::String& text, bool noteSlider, bool relativeOctave);
 } // namespace TuningEditor

@@ -85,7 +85,33 @@ public:
     class SliderLabelComp : public juce::Label
     {
     public:
+        ~SliderLabelComp() override
+        {
+            if (auto* editor = getCurrentTextEditor())
+                editor->removeMouseListener(&selectsWholeValue);
+        }
+
         void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+    protected:
+        juce::TextEditor* createEditorComponent() override
+        {
+            auto* editor = juce::Label::createEditorComponent();
+            editor->addMouseListener(&selectsWholeValue, false);
+            return editor;
+        }
+
+    private:
+        // A click opens the editor, so the second click of a double click lands in it and would pick the
+        // word under the pointer: the digits of "-14" without their sign. Typing then keeps the sign.
+        struct SelectsWholeValue : juce::MouseListener
+        {
+            void mouseDoubleClick(const juce::MouseEvent& e) override
+            {
+                if (auto* editor = dynamic_cast<juce::TextEditor*>(e.eventComponent))
+                    editor->selectAll();
+            }
+        } selectsWholeValue;
     };
 
     // The value bubble shown while dragging, when enabled.
@@ -281,7 +307,10 @@ public:
         {
             const double typed =
                 owner.snapValue(noteStyle ? owner.getValueFromNoteText(text) : owner.getValueFromText(text));
-            if (typed != getValue())
+            // A typed number is taken as it is or not at all: one outside the range is refused, not
+            // clamped, so the user never finds another value stored than the one typed.
+            const bool inRange = noteStyle || (typed >= minimum && typed <= maximum);
+            if (inRange && typed != getValue())
             {
                 juce::Component::SafePointer<Slider> alive(&owner);
                 setValueAsUserStep(typed);

@@ -12,6 +12,7 @@
 #include "tests/app/TransferCommandTestSupport.h"
 #include "tests/files/LibraryFileTestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
+#include "ui/programs/FavoriteEditComponent.h"
 
 using namespace transfercommandtest;
 using simulator::Fault;
@@ -302,9 +303,10 @@ TEST_F(MidiTransferCommands, WritesSendTheLibrarysContent)
     EXPECT_FALSE(undoManager().canUndo());
 }
 
-// A live-set number in a library file that names no program opens as an empty slot, and Write Library
-// sends the instrument the empty slot the favourites page shows, not the file's number.
-TEST_F(MidiTransferCommands, ALiveSetNumberNamingNoProgramOpensAndIsWrittenAsAnEmptySlot)
+// A live-set text in a library file that names no program opens as an empty slot: the favourites page
+// shows it empty, Save writes 500 and Write Library sends the instrument the empty slot, never a program
+// guessed from the text's first digits.
+TEST_F(MidiTransferCommands, ALiveSetTextNamingNoProgramIsShownAndWrittenAsAnEmptySlot)
 {
     struct Case
     {
@@ -312,10 +314,12 @@ TEST_F(MidiTransferCommands, ALiveSetNumberNamingNoProgramOpensAndIsWrittenAsAnE
         int entry;
     };
     const Case cases[] = {
-        {"65535", 500}, {"-1", 500},  {"501", 500}, {"2147483648", 500}, {"-2147483649", 500}, {"1000", 500},
-        {"abc", 0},     {"1e3", 1},   {"499", 499}, {"0", 0},            {"500", 500},         {" 42 ", 42},
+        {"65535", 500}, {"-1", 500},  {"501", 500},    {"2147483648", 500}, {"-2147483649", 500},
+        {"1000", 500},  {"abc", 500}, {"1e3", 500},    {"", 500},           {"0x10", 500},
+        {"3.5", 500},   {"+4", 500},  {" 42abc", 500}, {"-0", 500},         {"499", 499},
+        {"0", 0},       {"500", 500}, {" 42 ", 42},    {"\t7\n", 7},
     };
-    // Eight numbers to a bank, in slot order.
+    // Eight texts to a bank, in slot order.
     juce::String banks;
     for (size_t i = 0; i < std::size(cases); ++i)
         banks += juce::String(i % 8 == 0 ? "<Bank>" : "") + "<Data>" + cases[i].text + "</Data>"
@@ -324,17 +328,35 @@ TEST_F(MidiTransferCommands, ALiveSetNumberNamingNoProgramOpensAndIsWrittenAsAnE
     // A library of ours whose live-set member says otherwise.
     const auto saved = config.file("saved.snvrlib");
     ASSERT_EQ(x47390_file::LibraryFileWriter(&library()).write(saved), 0);
-    MemoryBasedZipUncompressor archive(saved);
-    ASSERT_TRUE(archive.uncompressAllEntries().wasOk());
-    ziptest::Members members;
-    for (const auto& [name, bytes] : archive.uncompressedData)
-        members.emplace_back(name, bytes);
+    const auto membersOf = [](const juce::File& file)
+    {
+        MemoryBasedZipUncompressor archive(file);
+        EXPECT_TRUE(archive.uncompressAllEntries().wasOk()) << file.getFullPathName();
+        ziptest::Members members;
+        for (const auto& [name, bytes] : archive.uncompressedData)
+            members.emplace_back(name, bytes);
+        return members;
+    };
+    auto members = membersOf(saved);
     for (auto& [name, bytes] : members)
         if (name == "LivesetData.lvs_data")
             bytes = ziptest::bytesOf("<sonavire_Liveset>" + banks + "</sonavire_Liveset>");
     const auto edited = ziptest::writeZip(config.file("edited.snvrlib"), members);
 
     ASSERT_EQ(openLibraryFile(edited), 0);
+    FavoriteEditComponent page;
+
+    const auto resaved = config.file("resaved.snvrlib");
+    ASSERT_EQ(x47390_file::LibraryFileWriter(&library()).write(resaved), 0);
+    juce::StringArray writtenTexts;
+    for (const auto& [name, bytes] : membersOf(resaved))
+        if (name == "LivesetData.lvs_data")
+            if (const auto root = juce::XmlDocument::parse(bytes.toString()))
+                for (auto* bank : root->getChildIterator())
+                    for (auto* data : bank->getChildIterator())
+                        writtenTexts.add(data->getAllSubText());
+    ASSERT_EQ(writtenTexts.size(), 32);
+
     preferences().setBoolValue("WarnBeforeWriting", false);
     CommunicationDialogAnswerer answerer;
     EXPECT_TRUE(performMidiCommand(cmdWriteLibrary));
@@ -343,8 +365,13 @@ TEST_F(MidiTransferCommands, ALiveSetNumberNamingNoProgramOpensAndIsWrittenAsAnE
     {
         const auto& c = cases[slot];
         const int bank = (int) slot / 8, position = (int) slot % 8;
-        EXPECT_EQ(library().getFavoriteData().entries[(size_t) bank][(size_t) position], c.entry) << c.text;
-        EXPECT_EQ(instrument.getLiveSetEntry(bank, position), c.entry) << c.text;
+        const auto quoted = "\"" + juce::String(c.text) + "\"";
+        EXPECT_EQ(library().getFavoriteData().entries[(size_t) bank][(size_t) position], c.entry) << quoted;
+        EXPECT_EQ(page.getSlot(bank, position).numberText,
+                  c.entry == 500 ? juce::String("---") : juce::String::formatted("%03d", c.entry + 1))
+            << quoted;
+        EXPECT_EQ(writtenTexts[(int) slot], juce::String(c.entry)) << quoted;
+        EXPECT_EQ(instrument.getLiveSetEntry(bank, position), c.entry) << quoted;
     }
 }
 

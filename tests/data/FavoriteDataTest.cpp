@@ -88,8 +88,9 @@ TEST(FavoriteData, RefusedOrEmptyDocumentsChangeNothing)
             EXPECT_EQ(value, 500);
 }
 
-// The text of a slot as a number, and the slot it loads as: a number that names no program (0 to 499) and is
-// not the empty mark (500) loads as an empty slot.
+// The text of a slot as the lenient number reader takes it, and the slot it loads as: only a plain
+// decimal program number (0 to 499), white space around it aside, names a program; every other text loads
+// as the empty slot, never as a program guessed from its first digits.
 TEST(FavoriteData, EntryTexts)
 {
     struct Case
@@ -100,18 +101,30 @@ TEST(FavoriteData, EntryTexts)
     };
     constexpr int empty = FavoriteData::emptyEntry;
     const Case cases[] = {
-        {" 42abc", 42, 42},
-        {"", 0, 0},
-        {"abc", 0, 0},
-        {"1e3", 1, 1},
+        {"0", 0, 0},
+        {"42", 42, 42},
+        {" 42 ", 42, 42},
+        {"\t\r\n 7\n", 7, 7},
+        {"007", 7, 7},
+        {"499", 499, 499},
+        {"0000000000000000000000499", 499, 499},
+        {" 42abc", 42, empty},
+        {"", 0, empty},
+        {"   ", 0, empty},
+        {"abc", 0, empty},
+        {"1e3", 1, empty},
+        {"0x10", 0, empty},
+        {"3.5", 3, empty},
+        {"+4", 4, empty},
+        {"+17", 17, empty},
+        {"-0", 0, empty},
         {"-5", -5, empty},
         {"-1", -1, empty},
-        {"+17", 17, 17},
-        {"\t\n 8 9", 8, 8},
-        {"x12", 0, 0},
-        {"-", 0, 0},
-        {"499", 499, 499},
-        {"500", 500, 500},
+        {"\t\n 8 9", 8, empty},
+        {"x12", 0, empty},
+        {"-", 0, empty},
+        {"4\xef\xbc\x92", 4, empty}, // a full-width digit
+        {"500", 500, empty},
         {"501", 501, empty},
         {"65535", 65535, empty},
         {"2147483647", std::numeric_limits<int>::max(), empty},
@@ -122,7 +135,9 @@ TEST(FavoriteData, EntryTexts)
     };
     for (auto& c : cases)
     {
-        EXPECT_EQ(FavoriteData::parseEntry(c.text), c.value) << '"' << c.text << '"';
+        const auto text = juce::String::fromUTF8(c.text);
+        EXPECT_EQ(FavoriteData::parseEntry(text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(FavoriteData::readEntry(text), c.loaded) << '"' << c.text << '"';
 
         FavoriteData favorites;
         favorites.entries[0][0] = 7;

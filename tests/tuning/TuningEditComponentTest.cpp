@@ -197,6 +197,34 @@ TEST_F(TuningPageTest, TypedCentsStoreTheFractionAndNegativeCentsBorrowASemitone
     EXPECT_EQ(undo()->getUndoDescription(), "PasteTuneOct");
 }
 
+// A typed text that is not a whole number of cents in -50..49 is refused: the box shows the cents it
+// had, the tuning is not touched, and neither the edited mark nor the undo history changes.
+TEST_F(TuningPageTest, RefusedCentsLeaveNoTrace)
+{
+    auto& cents = page->getCentSlider(4);
+    type(cents, "-7");
+    undo()->clearUndoHistory();
+    application::DataEditStatus::getInstance()->setEdited(false);
+    const auto before = library().getTuneScaleData(0).notes;
+    const auto buffer = x47390_data::CurrentTuneScaleData::editBuffer;
+
+    for (const char* text : {"--14", "-", "#5", "+5", "12.5", "50", "-51", "99", " -14", ""})
+    {
+        type(cents, text);
+        EXPECT_EQ(centText(4), "-7") << '"' << text << '"';
+        EXPECT_EQ(library().getTuneScaleData(0).notes, before) << '"' << text << '"';
+        EXPECT_EQ(x47390_data::CurrentTuneScaleData::editBuffer, buffer) << '"' << text << '"';
+        EXPECT_FALSE(application::DataEditStatus::getInstance()->isEdited()) << '"' << text << '"';
+        EXPECT_FALSE(undo()->canUndo()) << '"' << text << '"';
+    }
+
+    type(cents, "-14");
+    EXPECT_EQ(centText(4), "-14");
+    EXPECT_NE(library().getTuneScaleData(0).notes, before);
+    EXPECT_TRUE(application::DataEditStatus::getInstance()->isEdited());
+    EXPECT_EQ(undo()->getUndoDescription(), "PasteTuneScale");
+}
+
 TEST_F(TuningPageTest, ShowingAndPagingNeverChangeStoredNotes)
 {
     std::mt19937 random(7);

@@ -186,12 +186,14 @@ TEST(TuningNoteText, TypedTextFilter)
         bool noteSlider, relative, accepted;
     };
     const Case cases[] = {
-        {"C#4", true, false, true},   {"c-1", true, false, true},   {"C 4", true, false, false},
-        {"4C", true, false, false},   {"C4.", true, false, false},  {"#", true, false, true},
-        {"+C#", true, true, true},    {"+C#1", true, true, false},  {"C1", true, true, false},
-        {" C ", true, true, false},   {"-b", true, true, true},     {"C+", true, true, false},
-        {"-50", false, false, true},  {"12.5", false, false, false}, {"#5", false, false, true},
-        {"+5", false, false, false},  {"", false, false, true},     {"-50", false, true, true},
+        {"C#4", true, false, true},    {"c-1", true, false, true},    {"C 4", true, false, false},
+        {"4C", true, false, false},    {"C4.", true, false, false},   {"#", true, false, true},
+        {"+C#", true, true, true},     {"+C#1", true, true, false},   {"C1", true, true, false},
+        {" C ", true, true, false},    {"-b", true, true, true},      {"C+", true, true, false},
+        {"-50", false, false, true},   {"12.5", false, false, false}, {"#5", false, false, false},
+        {"+5", false, false, false},   {"", false, false, true},      {"-50", false, true, true},
+        {"--14", false, false, false}, {"-", false, false, false},    {"1-4", false, false, false},
+        {"007", false, false, true},   {" 5", false, false, false},   {"5#", false, false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isAcceptedTypedText(c.text, c.noteSlider, c.relative), c.accepted) << c.text;

@@ -1,5 +1,9 @@
 // The tuning page in the real program, driven by real clicks and key presses, read from its screen.
+#include "data/LibraryData.h"
+#include "files/LibraryFileReader.h"
+#include "files/LibraryFileWriter.h"
 #include "tests/support/RealProgram.h"
+#include "tuning/TuningNoteMath.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +79,27 @@ float labelBrightness(const juce::Image& shot, juce::Point<int> page, int i)
             brightest = juce::jmax(brightest, shot.getPixelAt(page.x + x, page.y + y).getBrightness());
     return brightest;
 }
+
+// Waits while the pointer moves over the empty end of the menu bar: input is read at once and what is
+// painted shows at once while the pointer moves.
+bool waitWhileMoving(testsupport::RealProgram& program, unsigned long window, const std::function<bool()>& condition)
+{
+    const juce::Point<int> rest(program.getWindowBounds(window).getWidth() - 20, 10);
+    return program.waitWhileMoving(window, rest, condition);
+}
+
+// Clicks the MICROTUNING tab, the last of six equal tabs, and returns the page's top-left corner in the
+// window; (-1, -1) when it did not show.
+juce::Point<int> showTuningPage(testsupport::RealProgram& program, unsigned long window)
+{
+    const auto bounds = program.getWindowBounds(window);
+    const juce::Point<int> tab(bounds.getWidth() * 11 / 12, menuBarHeight + headerHeight + tabBarDepth / 2);
+    juce::Point<int> page{-1, -1};
+    program.clickIn(window, tab);
+    if (!waitWhileMoving(program, window, [&] { return (page = findPage(program.screenshot(window))).x >= 0; }))
+        saveShot(program, window, "tuning-real-no-page.png");
+    return page;
+}
 } // namespace
 
 TEST(TuningRealProgram, TypingANoteNameIntoANoteBox)
@@ -84,20 +109,10 @@ TEST(TuningRealProgram, TypingANoteNameIntoANoteBox)
     const auto window = program.waitForMainWindow();
     ASSERT_NE(window, 0u) << program.getOutput();
 
-    // Input is read at once and what is painted shows at once while the pointer moves: here over the
-    // empty end of the menu bar.
-    const auto bounds = program.getWindowBounds(window);
-    const juce::Point<int> rest(bounds.getWidth() - 20, 10);
     const auto waitFor = [&](const std::function<bool()>& condition)
-    { return program.waitWhileMoving(window, rest, condition); };
-
-    // The MICROTUNING tab is the last of six equal tabs.
-    const juce::Point<int> tab(bounds.getWidth() * 11 / 12, menuBarHeight + headerHeight + tabBarDepth / 2);
-    juce::Point<int> page{-1, -1};
-    program.clickIn(window, tab);
-    if (!waitFor([&] { return (page = findPage(program.screenshot(window))).x >= 0; }))
-        saveShot(program, window, "tuning-real-no-page.png");
-    ASSERT_GE(page.x, 0) << "window " << bounds.toString() << "\n" << program.getOutput();
+    { return waitWhileMoving(program, window, condition); };
+    const auto page = showTuningPage(program, window);
+    ASSERT_GE(page.x, 0) << "window " << program.getWindowBounds(window).toString() << "\n" << program.getOutput();
     const auto before = program.screenshot(window);
     saveShot(program, window, "tuning-real-before.png");
     // "C 4" against "C#4": the boxes differ where the sharp sign stands.
@@ -126,4 +141,82 @@ TEST(TuningRealProgram, TypingANoteNameIntoANoteBox)
             return labelBrightness(shot, page, 6) > 0.9f && labelBrightness(shot, page, 5) < 0.7f;
         }));
     // The edited library would be questioned on quitting: the test's end stops the program.
+}
+
+// A double click on a cents box that shows a negative value selects all of it, so "-14" typed over it is
+// -14 and not "--14"; a text that is no whole number in -50..49 is refused: the box shows its value
+// again, and the library stays unedited. Read from the title and from the saved file.
+TEST(TuningRealProgram, CentsTypedOverADoubleClickedBox)
+{
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.file("Cents.snvrlib");
+    constexpr int middleC = 60 * 3;
+    {
+        x47390_data::LibraryData library;
+        auto& scale = library.getTuneScaleData(0);
+        const bool negative = TuningEditor::storeCents(&scale.notes[middleC], -7);
+        TuningEditor::storeNote(&scale.notes[middleC], 60, negative, TuningEditor::TuningKind::scale);
+        scale.updateHash();
+        ASSERT_EQ(x47390_file::LibraryFileWriter(&library).write(file), 0);
+    }
+    const auto storedCents = [&]
+    {
+        x47390_data::LibraryData library;
+        EXPECT_EQ(x47390_file::LibraryFileReader(&library).read(file), 0);
+        return TuningEditor::showEntry(&library.getTuneScaleData(0).notes[middleC], TuningEditor::TuningKind::scale)
+            .cents;
+    };
+    ASSERT_EQ(storedCents(), -7);
+
+    testsupport::RealProgram::Options options;
+    options.arguments = {file.getFullPathName()};
+    testsupport::RealProgram program(options);
+    ASSERT_TRUE(program.isStarted());
+    const auto window = program.waitForMainWindow();
+    ASSERT_NE(window, 0u) << program.getOutput();
+    ASSERT_TRUE(program.waitUntil([&] { return program.getTitle(window).endsWith("Cents.snvrlib"); }))
+        << program.getTitle(window);
+    const auto uneditedTitle = program.getTitle(window);
+
+    const auto waitFor = [&](const std::function<bool()>& condition)
+    { return waitWhileMoving(program, window, condition); };
+    const auto page = showTuningPage(program, window);
+    ASSERT_GE(page.x, 0) << program.getOutput();
+
+    // The cents box of C 4, as it shows -7 with nobody typing in it.
+    const juce::Rectangle<int> box(page.x + 130, page.y + 288, 32, 18);
+    const auto boxPixels = [&] { return program.screenshot(window).getClippedImage(box).createCopy(); };
+    const auto shown = boxPixels();
+    saveShot(program, window, "cents-before.png");
+
+    // A double click opens the box with its text selected; a click the program did not see yet is made
+    // again.
+    const auto typeOver = [&](const juce::String& text)
+    {
+        bool open = false;
+        for (int attempt = 0; attempt < 3 && !open; ++attempt)
+        {
+            program.click(window, box.getCentre(), 1, 2);
+            open = waitFor([&] { return !testsupport::samePixels(boxPixels(), shown); });
+        }
+        if (!open)
+            return false;
+        saveShot(program, window, "cents-open-" + juce::String(text.length()) + ".png");
+        program.typeText(text);
+        program.pressKeyIn(window, "Return");
+        return true;
+    };
+
+    ASSERT_TRUE(typeOver("--14")) << program.getOutput();
+    EXPECT_TRUE(waitFor([&] { return testsupport::samePixels(boxPixels(), shown); }))
+        << "the refused text gives way to the value the box had";
+    ASSERT_TRUE(program.waitUntilHandled(window));
+    EXPECT_EQ(program.getTitle(window), uneditedTitle) << "nothing stored";
+
+    ASSERT_TRUE(typeOver("-14")) << program.getOutput();
+    EXPECT_TRUE(program.waitForWindowTitle(window, uneditedTitle + " (edited)")) << program.getTitle(window);
+    saveShot(program, window, "cents-after.png");
+    program.pressKeyIn(window, "ctrl+s");
+    ASSERT_TRUE(program.waitForWindowTitle(window, uneditedTitle)) << program.getTitle(window);
+    EXPECT_EQ(storedCents(), -14);
 }

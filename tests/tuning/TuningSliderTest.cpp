@@ -157,15 +157,87 @@ TEST_F(SliderTest, RejectedOrUnchangedTextsChangeNothingAndShowTheValueAgain)
     EXPECT_EQ(slider.getValue(), 13);
 }
 
-TEST_F(SliderTest, TypedCents)
+// Typed cents are taken as typed or refused: a text that is not a whole number in the range changes
+// nothing, tells no listener and shows the value it had; none is read as 0 or clamped.
+TEST_F(SliderTest, TypedCentsAreTakenAsTypedOrRefused)
 {
     makeCentSlider();
-    const std::pair<const char*, int> cases[] = {{"-50", -50}, {"12.5", -50}, {"#5", 0}, {"49", 49}, {"99", 49},
-                                                 {"+5", 49}};
-    for (const auto& [text, value] : cases)
+    const auto typeOverMinusSeven = [&](const char* text)
     {
-        type(text);
-        EXPECT_EQ(slider.getValue(), value) << text;
+        slider.setValue(-7, juce::dontSendNotification);
+        recorder.events.clear();
+        type(juce::String::fromUTF8(text));
+    };
+
+    const std::pair<const char*, int> taken[] = {{"-14", -14}, {"-50", -50}, {"49", 49},
+                                                 {"0", 0},     {"-0", 0},    {"007", 7}};
+    for (const auto& [text, value] : taken)
+    {
+        typeOverMinusSeven(text);
+        EXPECT_EQ(slider.getValue(), value) << '"' << text << '"';
+        EXPECT_EQ(recorder.events, (std::vector<juce::String>{"start", "value " + juce::String(value), "end -7"}))
+            << '"' << text << '"';
+        EXPECT_EQ(slider.getValueBox()->getText(), juce::String(value)) << '"' << text << '"';
+    }
+
+    // "\xef\xbc\x91" is a full-width digit one.
+    const char* const refused[] = {"--14",         "-",    "1-4", "14-", "#5",          "5#",
+                                   "+5",           "12.5", "1,5", " 5",  "5 ",          "abc",
+                                   "1e1",          "50",   "-51", "99",  "-2147483649", "99999999999999999999",
+                                   "\xef\xbc\x91", ""};
+    for (const char* text : refused)
+    {
+        typeOverMinusSeven(text);
+        EXPECT_EQ(slider.getValue(), -7) << '"' << text << '"';
+        EXPECT_TRUE(recorder.events.empty()) << '"' << text << '"';
+        EXPECT_EQ(slider.getValueBox()->getText(), "-7") << '"' << text << '"';
+    }
+}
+
+// A click opens the value box for typing and the second click of a double click lands in its editor:
+// the whole value is selected, sign included, so that what is typed replaces it.
+TEST_F(SliderTest, ADoubleClickSelectsTheWholeValue)
+{
+    parent.addToDesktop(0);
+    parent.setVisible(true);
+    auto* peer = parent.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = slider.getBounds().getCentre().toFloat();
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&](int buttons)
+    {
+        time += 30;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time);
+    };
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+
+    for (const bool notes : {false, true})
+    {
+        if (notes)
+            makeNoteSlider(true);
+        else
+            makeCentSlider();
+        slider.setValue(notes ? -11 : -7, juce::dontSendNotification);
+        const auto shown = slider.getValueBox()->getText();
+        ASSERT_EQ(shown, notes ? "-C#" : "-7");
+
+        send(0);
+        for (int click = 0; click < 2; ++click)
+        {
+            send(left);
+            send(0);
+        }
+        auto* editor = slider.getValueBox()->getCurrentTextEditor();
+        ASSERT_NE(editor, nullptr) << shown;
+        EXPECT_EQ(editor->getHighlightedText(), shown);
+        editor->insertTextAtCaret(notes ? "+D" : "-14");
+        EXPECT_EQ(editor->getText(), juce::String(notes ? "+D" : "-14"));
+        slider.getValueBox()->hideEditor(false); // hands the text over, as Return does
+        EXPECT_EQ(slider.getValue(), notes ? 14 : -14);
+        // Past the double-click time: the next press starts a new click.
+        time += 1000;
     }
 }
 
