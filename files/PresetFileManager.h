@@ -20,8 +20,10 @@ namespace x47390_file
 // "File" per library, in installation order) and the import that copies a preset file into the folder.
 // Every change reads the index again from disk and writes it whole under a lock in the folder, so that two
 // programs sharing the folder (two hosts on a network folder) never drop each other's entries; the index in
-// memory is then what was written. When made (at start), it adopts the preset libraries lying in the folder
-// without an entry (see adoptUnnamedLibraries); no start deletes a library. Message thread only.
+// memory is then what was written. When made (at start), it adopts what lies in the folder without an
+// entry: a preset library whose DataID no entry holds gets one at the end, and an entry that names no file
+// there takes the library of its DataID; anything else stays as it is, and no start deletes a file.
+// Message thread only.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:

@@ -28,7 +28,6 @@
 
 using x47390_file::PresetFileManager;
 
-
 namespace
 {
 // A list as one text, so that a failed comparison shows its names.
@@ -733,11 +732,11 @@ bool someoneWaitsToLock(const juce::File& file)
     };
     if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
         return false;
+    const auto inode = ":" + juce::String((juce::int64) info.st_ino) + " ";
     juce::StringArray lines;
     lines.addLines(juce::File("/proc/locks").loadFileAsString());
     for (const auto& line : lines)
-        if (line.contains("->") && line.contains("FLOCK") &&
-            line.fromFirstOccurrenceOf("->", false, false).contains(":" + juce::String((juce::int64) info.st_ino) + " "))
+        if (line.contains("-> FLOCK") && line.contains(inode))
             return true;
     return false;
 }
