@@ -46,7 +46,7 @@ juce::String childText(const juce::XmlElement& entry, const char* name)
     return child != nullptr ? child->getAllSubText().trim() : juce::String();
 }
 
-// The first entry whose DataID is this one, letter case ignored.
+// The first entry whose DataID is this one, letter case and white space around it ignored.
 juce::XmlElement* findEntry(const juce::XmlElement& root, const juce::String& dataID)
 {
     const auto wanted = dataID.trim();
