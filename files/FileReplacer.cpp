@@ -263,16 +263,16 @@ Outcome writeTemporary(int folder, const std::string& targetName, bool nameless,
     return Outcome::written;
 }
 
-// The rename is in the folder's entry: flushed, a power cut cannot take the saved file back.
-bool flushFolder(int folder)
+// The rename is in the folder's entry: flushed, a power cut cannot take the saved file back. The save is
+// done before: a folder that cannot be opened for reading or flushed leaves the entry to the system's own
+// writing, and fails nothing (a failure would have the caller undo a save that happened).
+void flushFolder(int folder)
 {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    // Some file systems cannot flush a folder; there is nothing more to do then.
-    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+        return;
+    ::fsync(fd);
     ::close(fd);
-    return flushed;
 }
 
 int openFolder(const std::string& path)
@@ -339,8 +339,8 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
                                            : WriteError::writeData;
         }
         ::close(fd);
-        if (result == WriteError::noError && !flushFolder(folder))
-            result = WriteError::writeData;
+        if (result == WriteError::noError)
+            flushFolder(folder);
     }
     ::close(folder);
     return result;

@@ -7,10 +7,11 @@ namespace file
 // Saves a file without ever destroying the previous one before the new one is complete. The bytes go to a
 // nameless file in the target's folder; once written and flushed, it is named
 // ".<target name>.sonavire-librarian-<16 hex digits>.tmp", renamed over the target, and the folder is
-// flushed. A crash before the naming leaves nothing; where the file system makes no nameless files, the
-// file has that name from the start. Its writer holds an flock on it from before it has a name until it
-// is renamed, so a file of that naming whose lock is free was left by a save that ended, whatever process,
-// container or machine made it. Nothing else in a folder is ever removed.
+// flushed (the save is done at the rename: a folder that cannot be flushed fails nothing). A crash before
+// the naming leaves nothing; where the file system makes no nameless files, the file has that name from the
+// start. Its writer holds an flock on it from before it has a name until it is renamed, so a file of that
+// naming whose lock is free was left by a save that ended, whatever process, container or machine made it.
+// Nothing else in a folder is ever removed.
 class FileReplacer
 {
 public:

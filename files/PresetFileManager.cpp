@@ -8,14 +8,19 @@
 #include "files/FactoryPresetLibrary.h"
 #include "files/FileReplacer.h"
 #include "files/PresetFileReader.h"
+#include "platform/system/FileNameBytes.h"
 #include "platform/system/RegularFileInputStream.h"
 #include "platform/system/SystemFolders.h"
 
 #include <atomic>
 #include <cerrno>
-#include <vector>
+#include <cstdio>
+#include <new>
 #include <string>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,43 +32,234 @@ constexpr const char* indexRootName = "sonavire_PresetInformation";
 constexpr const char* entryName = "Preset";
 constexpr const char* dataIDName = "DataID";
 constexpr const char* fileName = "File";
+// Held while the index is read, changed and written again.
+constexpr const char* lockFileName = ".PresetFileInformation.xml.lock";
 // Our own index holds two short texts per library; anything far larger is not one.
 constexpr juce::int64 maximumIndexSize = 8 * 1024 * 1024;
+// Kept-aside indexes are numbered up to this.
+constexpr int maximumKeptAside = 1000;
 
+// An entry's text, without the white space and line breaks an XML formatter puts around it.
 juce::String childText(const juce::XmlElement& entry, const char* name)
 {
     const auto* child = data::firstChildNamed(entry, name);
-    return child != nullptr ? child->getAllSubText() : juce::String();
+    return child != nullptr ? child->getAllSubText().trim() : juce::String();
 }
 
-// Where an index that could not be read is kept for the user to look at.
-juce::File keptAsideIndex(const juce::File& index)
+// The first entry whose DataID is this one, letter case and white space around it ignored.
+juce::XmlElement* findEntry(const juce::XmlElement& root, const juce::String& dataID)
 {
-    return index.getSiblingFile(index.getFileName() + ".bak");
+    const auto wanted = dataID.trim();
+    for (auto* entry : root.getChildIterator())
+        if (childText(*entry, dataIDName).equalsIgnoreCase(wanted))
+            return entry;
+    return nullptr;
 }
 
-// The index; whether it was read from its file is told through "read".
-std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index, bool& read)
+juce::File installedFile(const juce::File& folder, const juce::XmlElement& entry)
 {
-    read = false;
-    if (!index.existsAsFile())
-        return std::make_unique<juce::XmlElement>(indexRootName);
+    const auto name = PresetFileManager::makeSafeFileName(childText(entry, fileName));
+    if (name.isEmpty())
+        return {};
+    const auto file = folder.getChildFile(name);
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
 
+void appendEntry(juce::XmlElement& root, const juce::String& dataID, const juce::String& name)
+{
+    auto* entry = root.createNewChildElement(entryName);
+    data::addTextChild(*entry, dataIDName, dataID);
+    data::addTextChild(*entry, fileName, name);
+}
+
+void nameFile(juce::XmlElement& entry, const juce::String& name)
+{
+    if (const auto* previous = data::firstChildNamed(entry, fileName))
+        entry.removeChildElement(const_cast<juce::XmlElement*>(previous), true);
+    data::addTextChild(entry, fileName, name);
+}
+
+// Reads a preset library into a new record. Memory that runs out, for the record or while reading, fails
+// this file alone, as a damaged file does.
+int readLibrary(const juce::File& file, std::unique_ptr<x47390_data::PresetData>& library)
+{
+    try
+    {
+        auto read = std::make_unique<x47390_data::PresetData>();
+        const int code = PresetFileReader(read.get()).read(file);
+        if (code == file::ReadError::noError)
+            library = std::move(read);
+        return code;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return file::ReadError::failedToUncompressZipFile;
+    }
+}
+
+bool isRegularFile(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(platform::fileNameBytes(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Only an index of ours lists the folder's libraries: its root, and entries that each hold a DataID. Another
+// document (a later version's index, another program's file) is no list of them.
+bool isIndex(const juce::XmlElement& root)
+{
+    if (!data::tagNameIs(root, indexRootName))
+        return false;
+    for (auto* entry : root.getChildIterator())
+        if (!data::tagNameIs(*entry, entryName) || data::firstChildNamed(*entry, dataIDName) == nullptr)
+            return false;
+    return true;
+}
+
+// The index file's document; null when it is none of ours or cannot be read.
+std::unique_ptr<juce::XmlElement> readIndex(const juce::File& index)
+{
     std::unique_ptr<juce::XmlElement> root;
     juce::MemoryBlock bytes;
     if (platform::RegularFileInputStream in(index);
         in.openedOk() && (juce::int64) in.readIntoMemoryBlock(bytes, maximumIndexSize + 1) <= maximumIndexSize)
         root = data::parseDocumentBytes(bytes.getData(), bytes.getSize());
-    if (root == nullptr)
-    {
-        // Keep the broken index for the user to look at, and start a new one.
-        index.moveFileTo(keptAsideIndex(index));
-        root = std::make_unique<juce::XmlElement>(indexRootName);
-    }
-    else
-        read = true;
+    if (root != nullptr && !isIndex(*root))
+        root.reset();
     return root;
 }
+
+// Moves an index that cannot be read out of the way for the user to look at, under a name that says what it
+// is and never over an earlier one; false when it cannot be moved.
+bool keepAside(const juce::File& index)
+{
+    const auto from = platform::fileNameBytes(index);
+    for (int number = 1; number <= maximumKeptAside; ++number)
+    {
+        const auto kept = index.getSiblingFile(index.getFileNameWithoutExtension() + " (unreadable" +
+                                               (number > 1 ? " " + juce::String(number) : juce::String()) + ")" +
+                                               index.getFileExtension());
+        const auto to = platform::fileNameBytes(kept);
+        int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        // A file system that cannot refuse to replace in a rename does it as a link, which can.
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
+        {
+            moved = ::link(from.c_str(), to.c_str());
+            if (moved == 0)
+                ::unlink(from.c_str());
+        }
+        if (moved == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Finishes what left a library in the folder without an entry (an import that a crash cut short, a library
+// copied back, an index lost): a preset library whose DataID no entry holds gets an entry at the end, in the
+// order of the file names; an entry that names no file there takes the library of its DataID. A library
+// whose DataID is listed already, a file that is no preset library, a link and a name an entry cannot hold
+// stay where they are, as they are. True when the index changed.
+bool adoptUnnamedLibraries(const juce::File& folder, juce::XmlElement& root)
+{
+    juce::StringArray named;
+    for (auto* entry : root.getChildIterator())
+        named.add(installedFile(folder, *entry).getFileName());
+    juce::StringArray unnamed;
+    const auto extension = PresetFileManager::installedExtension;
+    for (const auto& found :
+         juce::RangedDirectoryIterator(folder, false, juce::String("*") + extension, juce::File::findFiles))
+    {
+        const auto name = found.getFile().getFileName();
+        if (name.endsWith(extension) && PresetFileManager::makeSafeFileName(name) == name && !named.contains(name) &&
+            isRegularFile(found.getFile()))
+            unnamed.add(name);
+    }
+    unnamed.sort(false);
+
+    bool changed = false;
+    for (const auto& name : unnamed)
+    {
+        std::unique_ptr<x47390_data::PresetData> library;
+        if (readLibrary(folder.getChildFile(name), library) != file::ReadError::noError ||
+            PresetFileManager::makeSafeFileName(library->information.dataID).isEmpty())
+            continue; // no library an import would have installed
+        const auto& dataID = library->information.dataID;
+        if (auto* entry = findEntry(root, dataID); entry == nullptr)
+            appendEntry(root, dataID, name);
+        else if (!installedFile(folder, *entry).existsAsFile())
+            nameFile(*entry, name);
+        else
+            continue;
+        changed = true;
+    }
+    return changed;
+}
+
+// The index as the folder holds it now, with what lies there unnamed adopted.
+struct LoadedIndex
+{
+    std::unique_ptr<juce::XmlElement> root;
+    // An index that can neither be read nor kept aside stays as it is: nothing is written over it.
+    bool writable = true;
+    // Not yet written as it is.
+    bool changed = false;
+};
+
+LoadedIndex loadIndex(const juce::File& folder)
+{
+    LoadedIndex loaded;
+    const auto index = folder.getChildFile(PresetFileManager::indexFileName);
+    if (index.existsAsFile())
+    {
+        loaded.root = readIndex(index);
+        if (loaded.root == nullptr)
+            loaded.writable = keepAside(index);
+    }
+    if (loaded.root == nullptr)
+        loaded.root = std::make_unique<juce::XmlElement>(indexRootName);
+    loaded.changed = adoptUnnamedLibraries(folder, *loaded.root);
+    return loaded;
+}
+
+// Written whole: the rename puts the new index in place of the old one at once, and a start or an import
+// killed before it leaves the old one.
+bool writeIndex(const juce::File& folder, const juce::XmlElement& root)
+{
+    const auto text = data::toDocumentText(root);
+    return file::FileReplacer::replaceWithData(folder.getChildFile(PresetFileManager::indexFileName),
+                                               text.toRawUTF8(), text.getNumBytesAsUTF8()) == 0;
+}
+
+// Held while the index is read, changed and written: two programs that share the folder (two hosts on a
+// network folder) each change the index the other wrote last, and neither drops the other's entry.
+class IndexLock
+{
+public:
+    explicit IndexLock(const juce::File& folder)
+        : fd(::open(platform::fileNameBytes(folder.getChildFile(lockFileName)).c_str(),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644))
+    {
+        // Without a lock (a folder that takes no file, a file system without locks) the work goes on alone.
+        while (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    }
+
+    ~IndexLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    IndexLock(const IndexLock&) = delete;
+    IndexLock& operator=(const IndexLock&) = delete;
+
+private:
+    const int fd;
+};
 
 bool isSameFile(const juce::File& a, const juce::File& b)
 {
@@ -78,6 +274,38 @@ bool isSameFile(const juce::File& a, const juce::File& b)
     return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0 &&
            ::stat(b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+bool copyInto(const juce::File& source, const juce::File& target)
+{
+    juce::MemoryBlock bytes;
+    platform::RegularFileInputStream in(source);
+    return in.openedOk() && in.readIntoMemoryBlock(bytes) > 0 &&
+           file::FileReplacer::replaceWithData(target, bytes.getData(), bytes.getSize()) == 0;
+}
+
+// A name no entry holds and nothing in the folder has: DataIDs that make the same safe name keep their own
+// files, and nothing lying there unnamed (a user's file, a link) is written over. Empty when safeID is.
+juce::String makeUniqueFileName(const juce::File& folder, const juce::XmlElement& root, const juce::String& safeID)
+{
+    if (safeID.isEmpty())
+        return {};
+    const auto isTaken = [&](const juce::String& name)
+    {
+        struct stat info
+        {
+        };
+        if (::lstat(platform::fileNameBytes(folder.getChildFile(name)).c_str(), &info) == 0)
+            return true;
+        for (auto* entry : root.getChildIterator())
+            if (installedFile(folder, *entry).getFileName() == name)
+                return true;
+        return false;
+    };
+    auto name = safeID + PresetFileManager::installedExtension;
+    for (int number = 2; isTaken(name); ++number)
+        name = safeID + "_" + juce::String(number) + PresetFileManager::installedExtension;
+    return name;
 }
 
 // A new, uniquely named file in the temporary folder holding the bytes; invalid on failure.
@@ -121,41 +349,17 @@ juce::File writeTemporaryFile(const void* data, size_t size, const juce::String&
 }
 } // namespace
 
-// Created at start: what saves that a crash cut short left in the folder goes first, and so does a library
-// that an import cut short installed without naming it in the index.
+// Created at start: what saves that a crash cut short left in the folder goes first; what lies there without
+// an entry is adopted, and the index written once if that changed it.
 PresetFileManager::PresetFileManager()
 {
-    file::FileReplacer::removeStaleTemporaries(getPresetFolder());
-    bool indexRead = false;
-    indexRoot = readIndex(getIndexFile(), indexRead);
-    // An index that could not be read is kept aside and still names its libraries: while it is there, a
-    // library that the new index does not name may be one of those, and stays.
-    if (indexRead && !keptAsideIndex(getIndexFile()).exists())
-        removeUnindexedLibraries();
-}
-
-// An import copies the library into the folder before the index names it (the other order would leave a
-// name without its file); a crash in between leaves a file that nothing shows. Only names an import gives
-// are looked at, and a name the index holds in another letter case is kept, as on a file system that
-// ignores case it is the same file.
-void PresetFileManager::removeUnindexedLibraries() const
-{
-    juce::StringArray named;
-    for (auto* entry : indexRoot->getChildIterator())
-        named.add(getInstalledFile(*entry).getFileName());
     const auto folder = getPresetFolder();
-    for (const auto& found :
-         juce::RangedDirectoryIterator(folder, false, juce::String("*") + installedExtension, juce::File::findFiles))
-    {
-        const auto installed = found.getFile();
-        const auto name = installed.getFileName();
-        struct stat info
-        {
-        };
-        if (name.endsWith(installedExtension) && makeSafeFileName(name) == name && !named.contains(name, true) &&
-            ::lstat(installed.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
-            installed.deleteFile();
-    }
+    file::FileReplacer::removeStaleTemporaries(folder);
+    const IndexLock lock(folder);
+    auto loaded = loadIndex(folder);
+    if (loaded.changed && loaded.writable)
+        writeIndex(folder, *loaded.root);
+    indexRoot = std::move(loaded.root);
 }
 
 std::function<juce::File()> PresetFileManager::preferencesFolder;
@@ -194,111 +398,59 @@ juce::String PresetFileManager::makeSafeFileName(const juce::String& text)
 
 juce::File PresetFileManager::getInstalledFile(const juce::XmlElement& entry) const
 {
-    if (data::firstChildNamed(entry, fileName) == nullptr)
-        return {};
-    const auto name = makeSafeFileName(childText(entry, fileName));
-    if (name.isEmpty())
-        return {};
+    return installedFile(getPresetFolder(), entry);
+}
+
+bool PresetFileManager::importPresetFile(const juce::File& file) { return importLibrary(file, false); }
+
+bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex)
+{
+    juce::String dataID;
+    {
+        std::unique_ptr<x47390_data::PresetData> preset;
+        if (readLibrary(file, preset) != file::ReadError::noError)
+            return false;
+        dataID = preset->information.dataID;
+    }
+
+    // The index is the one on disk, which another program may have changed since it was read here.
     const auto folder = getPresetFolder();
-    const auto file = folder.getChildFile(name);
-    if (file.getParentDirectory() != folder)
-        return {};
-    return file;
-}
-
-juce::XmlElement* PresetFileManager::findEntry(const juce::String& dataID) const
-{
-    for (auto* entry : indexRoot->getChildIterator())
-        if (data::firstChildNamed(*entry, dataIDName) != nullptr &&
-            childText(*entry, dataIDName).equalsIgnoreCase(dataID))
-            return entry;
-    return nullptr;
-}
-
-// Two DataIDs can make the same safe name; the later one gets a number so neither replaces the other.
-juce::String PresetFileManager::makeUniqueFileName(const juce::String& safeDataID) const
-{
-    const auto isTaken = [this](const juce::String& name)
+    const IndexLock lock(folder);
+    auto loaded = loadIndex(folder);
+    auto& root = *loaded.root;
+    const juce::XmlElement before(root);
+    juce::File made; // a new file, which goes again when the index cannot name it
+    const bool installed = [&]
     {
-        for (auto* entry : indexRoot->getChildIterator())
-            if (getInstalledFile(*entry).getFileName() == name)
-                return true;
-        return false;
-    };
-    auto name = safeDataID + installedExtension;
-    for (int number = 2; isTaken(name); ++number)
-        name = safeDataID + "_" + juce::String(number) + installedExtension;
-    return name;
-}
-
-bool PresetFileManager::writeIndex() const
-{
-    const auto text = data::toDocumentText(*indexRoot);
-    return file::FileReplacer::replaceWithData(getIndexFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()) == 0;
-}
-
-bool PresetFileManager::importPresetFile(const juce::File& file)
-{
-    auto preset = std::make_unique<x47390_data::PresetData>();
-    if (PresetFileReader(preset.get()).read(file) != 0)
-        return false;
-    const auto id = preset->information.dataID;
-
-    auto* entry = findEntry(id);
-    auto target = entry != nullptr ? getInstalledFile(*entry) : juce::File();
-    const bool repairEntry = entry != nullptr && target == juce::File();
-    if (target == juce::File())
-    {
-        const auto safeID = makeSafeFileName(id);
-        if (safeID.isEmpty())
+        if (!loaded.writable || (onlyIntoAnEmptyIndex && root.getNumChildElements() > 0))
             return false;
-        target = getPresetFolder().getChildFile(makeUniqueFileName(safeID));
-        if (target.getParentDirectory() != getPresetFolder())
+        auto* entry = findEntry(root, dataID);
+        // Importing the installed file itself keeps it; any other file replaces it only once copied whole.
+        if (const auto target = entry != nullptr ? installedFile(folder, *entry) : juce::File(); target != juce::File())
+            return isSameFile(file, target) || copyInto(file, target);
+        const auto name = makeUniqueFileName(folder, root, makeSafeFileName(dataID));
+        if (name.isEmpty() || !copyInto(file, folder.getChildFile(name)))
             return false;
-    }
-
-    // Importing the installed file itself keeps it; any other file replaces it only once copied whole.
-    const bool targetExisted = target.existsAsFile();
-    if (!isSameFile(file, target))
-    {
-        juce::MemoryBlock bytes;
-        if (platform::RegularFileInputStream in(file); !in.openedOk() || !in.readIntoMemoryBlock(bytes) ||
-            file::FileReplacer::replaceWithData(target, bytes.getData(), bytes.getSize()) != 0)
-            return false;
-    }
-
-    if (entry != nullptr && !repairEntry)
+        made = folder.getChildFile(name);
+        // An entry whose "File" was unusable names the file just installed.
+        if (entry != nullptr)
+            nameFile(*entry, name);
+        else
+            appendEntry(root, dataID, name);
+        loaded.changed = true;
         return true;
+    }();
 
-    if (repairEntry)
+    const bool written = !loaded.changed || !loaded.writable || writeIndex(folder, root);
+    if (!written)
     {
-        // An entry whose "File" was unusable now names the file just installed.
-        auto* fileChild = data::firstChildNamed(*entry, fileName);
-        const auto previous = fileChild != nullptr ? childText(*entry, fileName) : juce::String();
-        if (fileChild != nullptr)
-            entry->removeChildElement(const_cast<juce::XmlElement*>(fileChild), true);
-        data::addTextChild(*entry, fileName, target.getFileName());
-        if (writeIndex())
-            return true;
-        entry->removeChildElement(const_cast<juce::XmlElement*>(data::firstChildNamed(*entry, fileName)), true);
-        if (fileChild != nullptr)
-            data::addTextChild(*entry, fileName, previous);
-        if (!targetExisted)
-            target.deleteFile();
-        return false;
+        // An entry that is not on disk would not be there at the next start: the import has failed.
+        if (made != juce::File())
+            made.deleteFile();
+        root = before;
     }
-
-    auto* added = indexRoot->createNewChildElement(entryName);
-    data::addTextChild(*added, dataIDName, id);
-    data::addTextChild(*added, fileName, target.getFileName());
-    if (writeIndex())
-        return true;
-
-    // An entry that is not on disk would vanish at the next start: report the import as failed.
-    indexRoot->removeChildElement(added, true);
-    if (!targetExisted)
-        target.deleteFile();
-    return false;
+    *indexRoot = std::move(root);
+    return installed && written;
 }
 
 int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& libraries) const
@@ -330,11 +482,8 @@ int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& librari
                 continue; // not read: the list ends before it
             // Each file is read into a new record that the list then takes over: a copy would hold the
             // library twice until the reading is over.
-            auto preset = std::make_unique<x47390_data::PresetData>();
-            results[i].code = PresetFileReader(preset.get()).read(files[i]);
-            if (results[i].code == file::ReadError::noError)
-                results[i].preset = std::move(preset);
-            else
+            results[i].code = readLibrary(files[i], results[i].preset);
+            if (results[i].code != file::ReadError::noError)
                 for (auto failed = firstFailure.load(); i < failed && !firstFailure.compare_exchange_weak(failed, i);)
                 {
                 }
@@ -368,7 +517,7 @@ bool PresetFileManager::installFactoryPresetLibrary()
                                               "TempPresetData", ".snvrpreset");
     if (temporary == juce::File())
         return false;
-    const bool installed = importPresetFile(temporary);
+    const bool installed = importLibrary(temporary, true);
     temporary.deleteFile();
     return installed;
 }

@@ -18,9 +18,12 @@ namespace x47390_file
 // Keeps the installed preset libraries: the folder "Preset Data" beside the preferences file, its index
 // "PresetFileInformation.xml" (root "sonavire_PresetInformation", one "Preset" element with "DataID" and
 // "File" per library, in installation order) and the import that copies a preset file into the folder.
-// When made (at start), it removes an installed library that a readable index does not name: what an import
-// cut short by a crash left; not while an index that could not be read is kept aside, whose libraries the new
-// index does not name. Message thread only.
+// Every change reads the index again from disk and writes it whole under a lock in the folder, so that two
+// programs sharing the folder (two hosts on a network folder) never drop each other's entries; the index in
+// memory is then what was written. When made (at start), it adopts what lies in the folder without an
+// entry: a preset library whose DataID no entry holds gets one at the end, and an entry that names no file
+// there takes the library of its DataID; anything else stays as it is, and no start deletes a file.
+// Message thread only.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:
@@ -33,16 +36,19 @@ public:
     static std::function<juce::File()> preferencesFolder;
     static juce::File getIndexFile();
 
-    // Installs a preset file, replacing the installed library of the same DataID (letter case ignored)
-    // or adding a new one at the end of the index. False when the file is not a readable preset file,
-    // its DataID makes no usable file name, or the copy or the index write fails; then the installed
-    // libraries stay as they were.
+    // Installs a preset file, replacing the installed library of the same DataID (letter case and surrounding
+    // white space ignored) or adding a new one at the end of the index, under a name that no file in the
+    // folder has yet. False when the file is not a readable preset file, its DataID makes no usable file
+    // name, or the copy or the index write fails; then the installed libraries stay as they were.
     bool importPresetFile(const juce::File& file);
 
-    // The index; never null. A broken index file is kept aside as "PresetFileInformation.xml.bak".
+    // The index; never null. An index file that is not one (no document, another root, an entry that is no
+    // "Preset" with a "DataID") is kept aside as "PresetFileInformation (unreadable).xml", or
+    // "PresetFileInformation (unreadable 2).xml" and so on, never over an earlier one; the libraries it
+    // named are adopted into the new index.
     juce::XmlElement* getIndexRoot() const { return indexRoot.get(); }
 
-    // The installed file an index entry names, or an invalid File when its "File" text is missing
+    // The installed file an index entry names, or an invalid File when its "File" text, trimmed, is missing
     // or unusable as a file name.
     juce::File getInstalledFile(const juce::XmlElement& entry) const;
 
@@ -72,10 +78,8 @@ private:
     friend class Singleton<PresetFileManager>;
     PresetFileManager();
 
-    void removeUnindexedLibraries() const;
-    juce::XmlElement* findEntry(const juce::String& dataID) const;
-    juce::String makeUniqueFileName(const juce::String& safeDataID) const;
-    bool writeIndex() const;
+    // The import; the factory install asks for an index that is empty on disk too.
+    bool importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex);
 
     std::unique_ptr<juce::XmlElement> indexRoot;
 };

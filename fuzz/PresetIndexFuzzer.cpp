@@ -39,5 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     x47390_data::PresetLibrary libraries;
     manager->reloadPresetLibraries(libraries);
+
+    // An index that could not be read is kept aside, never over another: each input starts without them.
+    for (const auto& kept :
+         folder.findChildFiles(juce::File::findFiles, false, "PresetFileInformation (unreadable*).xml"))
+        kept.deleteFile();
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +153,56 @@ TEST(FileReplacer, FlushesTheFolderAfterTheRename)
         ASSERT_FALSE(paths.empty()) << text;
         EXPECT_EQ(paths.back(), folderPath) << text;
         EXPECT_EQ(paths.front().rfind(folderPath + "/", 0), 0u) << text << ": " << paths.front();
+    }
+}
+
+// A save is done once its file has the target's name: a folder that then cannot be flushed, because it cannot
+// be opened for reading (mode 0333) or because the disk fails the flush, reports it done all the same.
+TEST(FileReplacer, ASaveIsDoneAtTheRenameWhateverTheFolderFlush)
+{
+    struct Case
+    {
+        const char* why;
+        bool unreadableFolder;
+        bool replacing;
+    };
+    const Case cases[] = {{"folder of mode 0333, new file", true, false},
+                          {"folder of mode 0333, replaced file", true, true},
+                          {"flush fails with EIO, new file", false, false},
+                          {"flush fails with EIO, replaced file", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        testsupport::TemporaryFolder temp;
+        ASSERT_EQ(chmod(temp.get().getFullPathName().toRawUTF8(), 0755), 0);
+        const auto folder = temp.file("saves");
+        ASSERT_TRUE(folder.createDirectory());
+        const auto target = folder.getChildFile("lib.snvrlib");
+        if (c.replacing)
+            ASSERT_TRUE(target.replaceWithText("old"));
+        {
+            std::optional<testsupport::UnprivilegedFileAccess> user;
+            std::optional<testsupport::FolderFlushFailure> failingFlush;
+            if (c.unreadableFolder)
+            {
+                ASSERT_EQ(chmod(folder.getFullPathName().toRawUTF8(), 0333), 0);
+                user.emplace();
+                ASSERT_TRUE(user->isActive() || geteuid() != 0) << "root would open the folder";
+                const int fd = open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+                ASSERT_LT(fd, 0) << "the folder could be opened for its flush";
+            }
+            else
+                failingFlush.emplace();
+
+            EXPECT_EQ(replace(target, "new"), file::WriteError::noError);
+            if (failingFlush)
+            {
+                EXPECT_GT(failingFlush->failures(), 0);
+            }
+        }
+        ASSERT_EQ(chmod(folder.getFullPathName().toRawUTF8(), 0755), 0);
+        EXPECT_EQ(target.loadFileAsString(), "new");
+        EXPECT_EQ(folderListing(folder), juce::StringArray{"lib.snvrlib"});
     }
 }
 

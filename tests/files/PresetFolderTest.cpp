@@ -13,14 +13,29 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using x47390_file::PresetFileManager;
 
 namespace
 {
+// A list as one text, so that a failed comparison shows its names.
+juce::String listed(const juce::StringArray& names)
+{
+    return "{" + names.joinIntoString(", ") + "}";
+}
+
 // Every test gets its own preferences folder (XDG_CONFIG_HOME) and temporary folder (TMPDIR), and a
 // fresh manager, as at a new start of the program.
 class PresetFolder : public ::testing::Test
@@ -61,24 +76,69 @@ protected:
         return file;
     }
 
-    static juce::StringArray indexEntries()
+    // "DataID -> File" for each entry, their texts trimmed as an index laid out by hand may wrap them.
+    static juce::StringArray entriesOf(const juce::XmlElement* root)
     {
         juce::StringArray entries;
-        for (auto* entry : manager().getIndexRoot()->getChildIterator())
-            entries.add(entry->getChildElementAllSubText("DataID", {}) + " -> " +
-                        entry->getChildElementAllSubText("File", {}));
+        if (root != nullptr)
+            for (auto* entry : root->getChildIterator())
+                entries.add(entry->getChildElementAllSubText("DataID", {}).trim() + " -> " +
+                            entry->getChildElementAllSubText("File", {}).trim());
         return entries;
     }
 
+    static juce::StringArray indexEntries() { return entriesOf(manager().getIndexRoot()); }
+
     static juce::StringArray indexEntriesOnDisk()
     {
-        juce::StringArray entries;
-        const auto root = juce::parseXML(PresetFileManager::getIndexFile());
-        if (root != nullptr)
-            for (auto* entry : root->getChildIterator())
-                entries.add(entry->getChildElementAllSubText("DataID", {}) + " -> " +
-                            entry->getChildElementAllSubText("File", {}));
-        return entries;
+        return entriesOf(juce::parseXML(PresetFileManager::getIndexFile()).get());
+    }
+
+    bool install(const juce::String& dataID) { return manager().importPresetFile(writePreset(dataID, dataID)); }
+
+    // The DataIDs of the libraries a reload lists, in order.
+    static juce::StringArray libraryNames()
+    {
+        x47390_data::PresetLibrary libraries;
+        EXPECT_EQ(manager().reloadPresetLibraries(libraries), 0);
+        juce::StringArray names;
+        for (int i = 0; i < libraries.getNumPresetData(); ++i)
+            names.add(libraries.getPresetData(i).information.dataID);
+        return names;
+    }
+
+    static bool isKeptAsideIndex(const juce::String& name) { return name.startsWith("PresetFileInformation ("); }
+
+    // Every file in the preset folder but the index and the kept-aside indexes, with its content's hash: no
+    // start may remove or change any of them.
+    static juce::StringArray filesBesideTheIndex()
+    {
+        juce::StringArray files;
+        const auto folder = PresetFileManager::getPresetFolder();
+        for (const auto& name : folderContents(folder))
+            if (name != PresetFileManager::indexFileName && !isKeptAsideIndex(name))
+            {
+                juce::MemoryBlock bytes;
+                folder.getChildFile(name).loadFileAsData(bytes);
+                files.add(name + " " + x47390_data::md5Text(bytes.getData(), bytes.getSize()));
+            }
+        return files;
+    }
+
+    // The kept-aside indexes, each as "name: content".
+    static juce::StringArray keptAsideIndexes()
+    {
+        juce::StringArray kept;
+        const auto folder = PresetFileManager::getPresetFolder();
+        for (const auto& name : folderContents(folder))
+            if (isKeptAsideIndex(name))
+                kept.add(name + ": " + folder.getChildFile(name).loadFileAsString());
+        return kept;
+    }
+
+    static void writeIndexText(const juce::String& text)
+    {
+        ASSERT_TRUE(PresetFileManager::getIndexFile().replaceWithText(text, false, false, "\r\n"));
     }
 
     static juce::String firstProgramName(const juce::File& file)
@@ -169,9 +229,9 @@ TEST_F(PresetFolder, ReplacingKeepsTheRegisteredFileName)
 {
     const auto folder = PresetFileManager::getPresetFolder();
     writePreset("Any", "Registered").copyFileTo(folder.getChildFile("Hand Named.isnvrpreset"));
-    auto* entry = manager().getIndexRoot()->createNewChildElement("Preset");
-    entry->createNewChildElement("DataID")->addTextElement("Any");
-    entry->createNewChildElement("File")->addTextElement("Hand Named.isnvrpreset");
+    writeIndexText("<sonavire_PresetInformation><Preset><DataID>Any</DataID><File>Hand Named.isnvrpreset</File>"
+                   "</Preset></sonavire_PresetInformation>");
+    restart();
 
     ASSERT_TRUE(manager().importPresetFile(writePreset("ANY", "Newer")));
     EXPECT_EQ(firstProgramName(folder.getChildFile("Hand Named.isnvrpreset")), "Newer");
@@ -308,8 +368,8 @@ TEST_F(PresetFolder, ABrokenIndexIsKeptAsideAndANewOneStarted)
     PresetFileManager::getIndexFile().replaceWithText("<sonavire_PresetInformation><Preset>");
     restart();
     EXPECT_EQ(manager().getIndexRoot()->getNumChildElements(), 0);
-    const auto kept = PresetFileManager::getPresetFolder().getChildFile("PresetFileInformation.xml.bak");
-    EXPECT_EQ(kept.loadFileAsString(), "<sonavire_PresetInformation><Preset>");
+    EXPECT_EQ(keptAsideIndexes(),
+              juce::StringArray("PresetFileInformation (unreadable).xml: <sonavire_PresetInformation><Preset>"));
 
     ASSERT_TRUE(manager().installFactoryPresetLibrary());
     EXPECT_EQ(indexEntriesOnDisk().size(), 1);
@@ -344,64 +404,42 @@ TEST_F(PresetFolder, StartRemovesStaleTemporariesAndPassesOverAFifoIndex)
     ASSERT_TRUE(testsupport::makeFifo(index));
     {
         const testsupport::FifoRelease release(index);
-        EXPECT_EQ(manager().getIndexRoot()->getNumChildElements(), 0);
+        EXPECT_EQ(indexEntries(), juce::StringArray{"One -> One.isnvrpreset"}) << "the library lying there is adopted";
         EXPECT_FALSE(release.wasNeeded());
     }
-    EXPECT_TRUE(folder.getChildFile("PresetFileInformation.xml.bak").exists());
+    EXPECT_TRUE(folder.getChildFile("PresetFileInformation (unreadable).xml").exists());
+    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"One -> One.isnvrpreset"});
 }
 
 // An import that a crash cut short between the copy into the folder and the index's rewrite leaves a library
-// that no entry names: the next start removes it, and the list of libraries is what it was. Names an import
-// never gives stay, and so does everything while the index cannot be read.
-TEST_F(PresetFolder, StartRemovesALibraryThatACutShortImportLeftUnnamed)
+// that no entry names: the next start adopts it, as the import would have. Whatever else lies there stays as
+// it is: names an import never gives, files that are no preset library, links.
+TEST_F(PresetFolder, AStartFinishesAnImportThatACrashCutShort)
 {
-    const auto libraryNames = []
-    {
-        x47390_data::PresetLibrary libraries;
-        EXPECT_EQ(manager().reloadPresetLibraries(libraries), 0);
-        juce::StringArray names;
-        for (int i = 0; i < libraries.getNumPresetData(); ++i)
-            names.add(libraries.getPresetData(i).information.dataID);
-        return names;
-    };
-    ASSERT_TRUE(manager().importPresetFile(writePreset("One", "One")));
+    ASSERT_TRUE(install("One"));
     const auto folder = PresetFileManager::getPresetFolder();
-    const auto unnamed = folder.getChildFile("Two.isnvrpreset");
-    ASSERT_TRUE(writePreset("Two", "Two").copyFileTo(unnamed));
-    const juce::StringArray kept{"One.isnvrpreset", "one.isnvrpreset",     "Two (copy).isnvrpreset",
-                                 "Two.ISNVRPRESET", "Two.isnvrpreset.bak", "notes.txt"};
+    ASSERT_TRUE(writePreset("Two", "Two").copyFileTo(folder.getChildFile("Two.isnvrpreset")));
+    ASSERT_TRUE(writePreset("Three", "Three").copyFileTo(folder.getChildFile("Link target")));
+    const juce::StringArray kept{"one.isnvrpreset", "Two (copy).isnvrpreset", "Two.ISNVRPRESET",
+                                 "Two.isnvrpreset.bak", "notes.txt"};
     for (const auto& name : kept)
-        if (!folder.getChildFile(name).exists())
-            ASSERT_TRUE(folder.getChildFile(name).replaceWithText("kept")) << name;
-    ASSERT_EQ(symlink("notes.txt", folder.getChildFile("Link.isnvrpreset").getFullPathName().toRawUTF8()), 0);
-    const auto listed = libraryNames();
-    ASSERT_EQ(listed, juce::StringArray{"One"});
+        ASSERT_TRUE(folder.getChildFile(name).replaceWithText("kept")) << name;
+    ASSERT_EQ(symlink("Link target", folder.getChildFile("Link.isnvrpreset").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(libraryNames(), juce::StringArray{"One"});
+    const auto files = filesBesideTheIndex();
 
     restart();
     manager();
-    EXPECT_FALSE(unnamed.exists());
-    for (const auto& name : kept)
-        EXPECT_TRUE(folder.getChildFile(name).existsAsFile()) << name;
-    EXPECT_TRUE(folder.getChildFile("Link.isnvrpreset").isSymbolicLink());
-    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"One -> One.isnvrpreset"});
-    EXPECT_EQ(libraryNames(), listed);
-
-    // An import that completes stays through the next start.
-    ASSERT_TRUE(manager().importPresetFile(writePreset("Two", "Two")));
-    restart();
     EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
+    EXPECT_EQ(indexEntries(), indexEntriesOnDisk());
     EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Two"}));
+    EXPECT_EQ(filesBesideTheIndex(), files);
+    EXPECT_TRUE(folder.getChildFile("Link.isnvrpreset").isSymbolicLink());
 
-    // A broken index is kept aside with the libraries it names, also once a later import has written a new
-    // index that does not name them.
-    ASSERT_TRUE(PresetFileManager::getIndexFile().replaceWithText("<sonavire_PresetInformation><Preset>"));
-    restart();
-    ASSERT_TRUE(manager().importPresetFile(writePreset("Three", "Three")));
-    restart();
-    manager();
-    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"Three -> Three.isnvrpreset"});
-    for (const auto& name : {"One.isnvrpreset", "Two.isnvrpreset", "Three.isnvrpreset"})
-        EXPECT_TRUE(folder.getChildFile(name).existsAsFile()) << name;
+    // An import of the adopted library replaces it in place.
+    ASSERT_TRUE(manager().importPresetFile(writePreset("TWO", "Newer")));
+    EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
+    EXPECT_EQ(firstProgramName(folder.getChildFile("Two.isnvrpreset")), "Newer");
 }
 
 TEST_F(PresetFolder, AFailedIndexWriteIsAFailedImport)
@@ -483,4 +521,351 @@ TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)
     ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Many7.isnvrpreset").replaceWithText("broken"));
     EXPECT_EQ(manager().reloadPresetLibraries(libraries), file::ReadError::failedToUncompressZipFile);
     EXPECT_EQ(libraries.getNumPresetData(), 7);
+}
+
+// What users and other programs do to the preset folder. No start removes or changes a file beside the index:
+// a library that no entry names is adopted when no entry holds its DataID, and an entry that names no file
+// there takes the library of its DataID; anything else stays where it is, unlisted. A second start changes
+// nothing more.
+TEST_F(PresetFolder, NoStartDeletesALibraryWhateverTheFolderHolds)
+{
+    const auto folder = [] { return PresetFileManager::getPresetFolder(); };
+    const juce::String broken = "<sonavire_PresetInformation><Preset>";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> setUp;
+        juce::StringArray listed;
+        juce::StringArray keptAside;
+    };
+    const Case cases[] = {
+        {"a: a library copied back from a backup",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass"));
+             ASSERT_TRUE(writePreset("Organ", "Organ").copyFileTo(folder().getChildFile("Organ.isnvrpreset")));
+             ASSERT_TRUE(writePreset("Choir", "Choir").copyFileTo(folder().getChildFile("Choir backup.isnvrpreset")));
+         },
+         {"Strings", "Brass", "Choir", "Organ"},
+         {}},
+        {"b: an index laid out by an XML formatter, white space and line breaks around its texts",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass"));
+             writeIndexText("<?xml version=\"1.0\"?>\n<sonavire_PresetInformation>\n  <Preset>\n"
+                            "    <DataID>\n      Strings\n    </DataID>\n"
+                            "    <File>\n      Strings.isnvrpreset\n    </File>\n  </Preset>\n"
+                            "  <Preset><DataID> Brass </DataID><File>\tBrass.isnvrpreset </File></Preset>\n"
+                            "</sonavire_PresetInformation>\n");
+         },
+         {"Strings", "Brass"},
+         {}},
+        {"c: an index that cannot be read, beside a copy kept aside from an earlier one",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass"));
+             ASSERT_TRUE(folder().getChildFile("PresetFileInformation (unreadable).xml").replaceWithText("earlier"));
+             writeIndexText(broken);
+         },
+         {"Brass", "Strings"},
+         {"PresetFileInformation (unreadable 2).xml: " + broken, "PresetFileInformation (unreadable).xml: earlier"}},
+        {"c: the kept-aside copy removed by the user once an import wrote a new index",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass"));
+             writeIndexText(broken);
+             restart();
+             manager();
+             for (const auto& name : folderContents(folder()))
+                 if (isKeptAsideIndex(name))
+                     ASSERT_TRUE(folder().getChildFile(name).deleteFile());
+             ASSERT_TRUE(install("Horns"));
+         },
+         {"Brass", "Strings", "Horns"},
+         {}},
+        {"d: a readable index that names nothing",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass") && install("Horns"));
+             writeIndexText("<sonavire_PresetInformation/>");
+         },
+         {"Brass", "Horns", "Strings"},
+         {}},
+        {"d: an index with a root of another name",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass") && install("Horns"));
+             writeIndexText("<PresetIndex version=\"2\"/>");
+         },
+         {"Brass", "Horns", "Strings"},
+         {"PresetFileInformation (unreadable).xml: <PresetIndex version=\"2\"/>"}},
+        {"d: an index whose entry has no DataID",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass"));
+             writeIndexText("<sonavire_PresetInformation><Preset><File>Strings.isnvrpreset</File></Preset>"
+                            "</sonavire_PresetInformation>");
+         },
+         {"Brass", "Strings"},
+         {"PresetFileInformation (unreadable).xml: <sonavire_PresetInformation><Preset><File>Strings.isnvrpreset"
+          "</File></Preset></sonavire_PresetInformation>"}},
+        {"e: the user's own files, and an entry that lost its File",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings") && install("Brass"));
+             ASSERT_TRUE(folder().getChildFile("Strings.isnvrpreset").copyFileTo(
+                 folder().getChildFile("My backup.isnvrpreset")));
+             ASSERT_TRUE(folder().getChildFile("backup_2024-01-01.isnvrpreset").replaceWithText("my notes"));
+             ASSERT_TRUE(writePreset("Pads", "Pads").copyFileTo(folder().getChildFile("Pads (old).isnvrpreset")));
+             writeIndexText("<sonavire_PresetInformation>"
+                            "<Preset><DataID>Strings</DataID><File>Strings.isnvrpreset</File></Preset>"
+                            "<Preset><DataID>Brass</DataID></Preset></sonavire_PresetInformation>");
+         },
+         {"Strings", "Brass"},
+         {}},
+        {"f: another program's import while this one runs, then an import here",
+         [&]
+         {
+             ASSERT_TRUE(install("Strings"));
+             ASSERT_TRUE(writePreset("Brass", "Brass").copyFileTo(folder().getChildFile("Brass.isnvrpreset")));
+             writeIndexText("<sonavire_PresetInformation>"
+                            "<Preset><DataID>Strings</DataID><File>Strings.isnvrpreset</File></Preset>"
+                            "<Preset><DataID>Brass</DataID><File>Brass.isnvrpreset</File></Preset>"
+                            "</sonavire_PresetInformation>");
+             ASSERT_TRUE(install("Horns"));
+         },
+         {"Strings", "Brass", "Horns"},
+         {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restart();
+        ASSERT_TRUE(folder().deleteRecursively());
+        c.setUp();
+        if (HasFatalFailure())
+            return;
+        restart();
+        const auto files = filesBesideTheIndex();
+
+        juce::StringArray firstIndex;
+        for (const char* start : {"first start", "second start"})
+        {
+            SCOPED_TRACE(start);
+            restart();
+            manager();
+            EXPECT_EQ(listed(filesBesideTheIndex()), listed(files));
+            EXPECT_EQ(listed(libraryNames()), listed(c.listed));
+            EXPECT_EQ(listed(indexEntriesOnDisk()), listed(indexEntries()));
+            EXPECT_EQ(listed(keptAsideIndexes()), listed(c.keptAside));
+            EXPECT_FALSE(manager().installFactoryPresetLibrary());
+            if (firstIndex.isEmpty())
+                firstIndex = indexEntriesOnDisk();
+            else
+                EXPECT_EQ(listed(indexEntriesOnDisk()), listed(firstIndex));
+        }
+    }
+}
+
+// An index laid out by hand still finds a library by its DataID: an import replaces its file and adds no entry.
+TEST_F(PresetFolder, AnIndexLaidOutByHandStillMatchesDataIDs)
+{
+    ASSERT_TRUE(install("Strings"));
+    writeIndexText("<sonavire_PresetInformation>\n  <Preset>\n    <DataID>\n      Strings\n    </DataID>\n"
+                   "    <File>\n      Strings.isnvrpreset\n    </File>\n  </Preset>\n</sonavire_PresetInformation>");
+    restart();
+    ASSERT_TRUE(manager().importPresetFile(writePreset("Strings", "Newer")));
+    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"Strings -> Strings.isnvrpreset"});
+    EXPECT_EQ(firstProgramName(PresetFileManager::getPresetFolder().getChildFile("Strings.isnvrpreset")), "Newer");
+}
+
+// The factory library lying in a folder whose index is gone is adopted, not installed a second time.
+TEST_F(PresetFolder, TheFactoryLibraryLyingThereIsAdoptedNotInstalledAgain)
+{
+    ASSERT_TRUE(manager().installFactoryPresetLibrary());
+    ASSERT_TRUE(install("Strings"));
+    ASSERT_TRUE(PresetFileManager::getIndexFile().deleteFile());
+    restart();
+    EXPECT_FALSE(manager().installFactoryPresetLibrary());
+    EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"SNVR-FACTORY-0001 -> SNVR-FACTORY-0001.isnvrpreset",
+                                                        "Strings -> Strings.isnvrpreset"}));
+    EXPECT_EQ(libraryNames(), (juce::StringArray{"SNVR-FACTORY-0001", "Strings"}));
+}
+
+// An import gives a new library a name no file in the folder has: a file that the index does not name (the
+// user's, a damaged one) is never overwritten, nor followed when it is a link.
+TEST_F(PresetFolder, AnImportNeverOverwritesAFileTheIndexDoesNotName)
+{
+    const auto folder = PresetFileManager::getPresetFolder();
+    const auto outside = config.get().getChildFile("outside");
+    ASSERT_TRUE(outside.replaceWithText("outside"));
+    ASSERT_TRUE(folder.getChildFile("Horns.isnvrpreset").replaceWithText("the user's"));
+    ASSERT_EQ(symlink(outside.getFullPathName().toRawUTF8(),
+                      folder.getChildFile("Horns_2.isnvrpreset").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_TRUE(install("Horns"));
+    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"Horns -> Horns_3.isnvrpreset"});
+    EXPECT_EQ(folder.getChildFile("Horns.isnvrpreset").loadFileAsString(), "the user's");
+    EXPECT_EQ(outside.loadFileAsString(), "outside");
+    EXPECT_EQ(libraryNames(), juce::StringArray{"Horns"});
+}
+
+// An import is done once the index names it: a preset folder that then cannot be flushed takes nothing back.
+TEST_F(PresetFolder, AnImportWhoseFolderCannotBeFlushedIsDone)
+{
+    manager();
+    const testsupport::FolderFlushFailure failingFlush;
+    EXPECT_TRUE(install("Strings"));
+    EXPECT_GT(failingFlush.failures(), 0);
+    EXPECT_EQ(indexEntries(), juce::StringArray{"Strings -> Strings.isnvrpreset"});
+    EXPECT_EQ(listed(indexEntriesOnDisk()), listed(indexEntries()));
+    EXPECT_EQ(libraryNames(), juce::StringArray{"Strings"});
+}
+
+namespace
+{
+// Whether some thread waits for an flock on the file ("->" marks a waiting request in /proc/locks).
+bool someoneWaitsToLock(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    const auto inode = ":" + juce::String((juce::int64) info.st_ino) + " ";
+    juce::StringArray lines;
+    lines.addLines(juce::File("/proc/locks").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.contains("-> FLOCK") && line.contains(inode))
+            return true;
+    return false;
+}
+} // namespace
+
+// Two programs on one preferences folder (two hosts on a network folder): an import waits while the other
+// holds the index, then adds its entry to the index the other left, and holds that index in memory.
+TEST_F(PresetFolder, AnImportWaitsForAnotherProgramAndKeepsItsEntry)
+{
+    ASSERT_TRUE(install("Strings"));
+    const auto folder = PresetFileManager::getPresetFolder();
+    const auto lockFile = folder.getChildFile(".PresetFileInformation.xml.lock");
+    const int other = ::open(lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    const auto horns = writePreset("Horns", "Horns");
+    std::atomic<int> imported{-1};
+    std::thread importing([&] { imported = manager().importPresetFile(horns) ? 1 : 0; });
+    const bool waited = testsupport::runMessageLoopUntil([&] { return someoneWaitsToLock(lockFile); });
+    EXPECT_TRUE(waited) << "the import did not wait for the lock";
+
+    // The other program's import ends meanwhile.
+    ASSERT_TRUE(writePreset("Brass", "Brass").copyFileTo(folder.getChildFile("Brass.isnvrpreset")));
+    writeIndexText("<sonavire_PresetInformation>"
+                   "<Preset><DataID>Strings</DataID><File>Strings.isnvrpreset</File></Preset>"
+                   "<Preset><DataID>Brass</DataID><File>Brass.isnvrpreset</File></Preset>"
+                   "</sonavire_PresetInformation>");
+    if (waited)
+    {
+        EXPECT_EQ(imported, -1);
+    }
+    ::close(other);
+    importing.join();
+
+    EXPECT_EQ(imported, 1);
+    const juce::StringArray all{"Strings -> Strings.isnvrpreset", "Brass -> Brass.isnvrpreset",
+                                "Horns -> Horns.isnvrpreset"};
+    EXPECT_EQ(listed(indexEntriesOnDisk()), listed(all));
+    EXPECT_EQ(listed(indexEntries()), listed(all));
+    EXPECT_EQ(libraryNames(), (juce::StringArray{"Strings", "Brass", "Horns"}));
+}
+
+// A start killed at any point (its index write stopped at the rename, or a kill at times spread over the whole
+// start) leaves the index as it was or the new one whole, and every library: the next start lists them all.
+TEST_F(PresetFolder, AStartKilledAtAnyPointLosesNothing)
+{
+    juce::StringArray ids;
+    for (int i = 0; i < 8; ++i)
+    {
+        ids.add("Library" + juce::String(i).paddedLeft('0', 2));
+        ASSERT_TRUE(install(ids[i]));
+    }
+    restart();
+    const auto folder = PresetFileManager::getPresetFolder();
+    const auto files = filesBesideTheIndex();
+    const juce::String broken = "<sonavire_PresetInformation><Preset>";
+
+    // A start in a child process, stopped at its first rename or killed after the delay (none when negative);
+    // the time it ran.
+    const auto startInChild = [](bool stopAtRename, double delayMs)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (stopAtRename && !testsupport::trapRenames())
+                _exit(2);
+            PresetFileManager::getInstance();
+            _exit(0);
+        }
+        if (child > 0 && delayMs >= 0)
+        {
+            juce::Thread::sleep((int) delayMs);
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        return juce::Time::getMillisecondCounterHiRes() - started;
+    };
+    const auto check = [&](const juce::String& index)
+    {
+        const auto onDisk = PresetFileManager::getIndexFile();
+        EXPECT_EQ(listed(filesBesideTheIndex()), listed(files));
+        if (onDisk.existsAsFile() && onDisk.loadFileAsString() != index)
+        {
+            const auto root = juce::parseXML(onDisk);
+            ASSERT_NE(root, nullptr) << "a partial index";
+            EXPECT_EQ(root->getTagName(), "sonavire_PresetInformation");
+        }
+        // What could not be read is still there to look at, in place or kept aside.
+        if (index == broken && onDisk.loadFileAsString() != broken)
+        {
+            EXPECT_TRUE(keptAsideIndexes().contains("PresetFileInformation (unreadable).xml: " + broken));
+        }
+        restart();
+        EXPECT_EQ(listed(libraryNames()), listed(ids));
+        EXPECT_EQ(listed(filesBesideTheIndex()), listed(files));
+        restart();
+    };
+    const auto reset = [&](const juce::String& index)
+    {
+        for (const auto& name : folderContents(folder))
+            if (isKeptAsideIndex(name))
+                folder.getChildFile(name).deleteFile();
+        writeIndexText(index);
+    };
+
+    for (const auto& index : {broken, juce::String("<sonavire_PresetInformation/>")})
+    {
+        SCOPED_TRACE(index);
+        reset(index);
+        startInChild(true, -1);
+        EXPECT_EQ(PresetFileManager::getIndexFile().loadFileAsString(), index) << "stopped before it is replaced";
+        check(index);
+    }
+
+    reset(broken);
+    const auto whole = startInChild(false, -1);
+    check(broken);
+    constexpr int kills = 8;
+    for (int i = 0; i < kills; ++i)
+    {
+        SCOPED_TRACE("killed after " + juce::String(whole * i / kills) + " ms");
+        reset(broken);
+        startInChild(false, whole * i / kills);
+        check(broken);
+    }
 }

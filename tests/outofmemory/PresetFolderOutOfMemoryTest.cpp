@@ -40,6 +40,7 @@ TEST(PresetFolderOutOfMemory, AFileWhoseReadingRunsOutOfMemoryFailsAndTheNextRel
     const Case cases[] = {
         {"listing an archive's members", 1002 * sizeof(MemoryBasedZipUncompressor::Entry)},
         {"gathering the programs the index names", 501 * sizeof(ZipLibraryFileReader::ProgramFileInformation)},
+        {"the record a library is read into", sizeof(x47390_data::PresetData)},
     };
     for (const auto& c : cases)
     {
@@ -60,6 +61,50 @@ TEST(PresetFolderOutOfMemory, AFileWhoseReadingRunsOutOfMemoryFailsAndTheNextRel
         EXPECT_EQ(PresetFileManager::getInstance()->reloadPresetLibraries(loaded), file::ReadError::noError);
         EXPECT_EQ(loaded.getNumPresetData(), libraries);
     }
+
+    delete PresetFileManager::getInstanceWithoutCreating();
+    delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// A start that finds libraries the index does not name reads them before it adopts them: memory that runs out
+// there leaves that library lying as it is, for the next start to adopt.
+TEST(PresetFolderOutOfMemory, AStartThatRunsOutOfMemoryReadingALibraryLeavesItForTheNext)
+{
+    testsupport::TemporaryFolder config, sources;
+    setenv("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
+    juce::StringArray ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        x47390_data::PresetData preset;
+        preset.information.dataID = "Lib" + juce::String(i);
+        const auto file = sources.file("lib" + juce::String(i) + ".snvrpreset");
+        ASSERT_EQ(x47390_file::PresetFileWriter(&preset).write(file), 0);
+        ASSERT_TRUE(PresetFileManager::getInstance()->importPresetFile(file));
+        ids.add(preset.information.dataID);
+    }
+    ASSERT_TRUE(PresetFileManager::getIndexFile().deleteFile());
+    delete PresetFileManager::getInstanceWithoutCreating();
+
+    const auto listed = []
+    {
+        juce::StringArray names;
+        for (auto* entry : PresetFileManager::getInstance()->getIndexRoot()->getChildIterator())
+            names.add(entry->getChildElementAllSubText("DataID", {}));
+        return names;
+    };
+    failingallocations::failOnceAt(sizeof(x47390_data::PresetData));
+    EXPECT_NO_THROW(PresetFileManager::getInstance());
+    EXPECT_TRUE(failingallocations::hasFailed());
+    failingallocations::failOnceAt(0);
+    EXPECT_EQ(listed().size(), ids.size() - 1);
+
+    delete PresetFileManager::getInstanceWithoutCreating();
+    auto all = listed();
+    all.sort(false);
+    EXPECT_EQ(all, ids);
+    for (const auto& id : ids)
+        EXPECT_TRUE(PresetFileManager::getPresetFolder().getChildFile(id + ".isnvrpreset").existsAsFile()) << id;
 
     delete PresetFileManager::getInstanceWithoutCreating();
     delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();

@@ -1,5 +1,6 @@
 #include "tests/support/UnusualFiles.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <cerrno>
@@ -20,6 +21,8 @@ namespace
 {
 std::mutex recordingLock;
 bool recording = false;
+std::atomic<bool> failingFolderFlushes{false};
+std::atomic<int> failedFolderFlushes{0};
 std::vector<std::string>& recorded()
 {
     static std::vector<std::string> paths;
@@ -42,6 +45,12 @@ extern "C" int fsync(int fd)
         const std::lock_guard<std::mutex> lock(recordingLock);
         if (recording)
             recorded().push_back(pathOf(fd));
+    }
+    if (struct stat info{}; failingFolderFlushes && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+    {
+        ++failedFolderFlushes;
+        errno = EIO;
+        return -1;
     }
     return (int) ::syscall(SYS_fsync, fd);
 }
@@ -181,4 +190,14 @@ std::vector<std::string> FsyncRecorder::paths() const
     const std::lock_guard<std::mutex> lock(recordingLock);
     return recorded();
 }
+
+FolderFlushFailure::FolderFlushFailure()
+{
+    failedFolderFlushes = 0;
+    failingFolderFlushes = true;
+}
+
+FolderFlushFailure::~FolderFlushFailure() { failingFolderFlushes = false; }
+
+int FolderFlushFailure::failures() const { return failedFolderFlushes; }
 } // namespace testsupport

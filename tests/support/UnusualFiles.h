@@ -80,4 +80,17 @@ public:
 
     std::vector<std::string> paths() const;
 };
+
+// While it lives, fsync of a folder fails with EIO and flushes nothing, as a failing disk makes it.
+class FolderFlushFailure
+{
+public:
+    FolderFlushFailure();
+    ~FolderFlushFailure();
+    FolderFlushFailure(const FolderFlushFailure&) = delete;
+    FolderFlushFailure& operator=(const FolderFlushFailure&) = delete;
+
+    // How many flushes of a folder failed so far.
+    int failures() const;
+};
 } // namespace testsupport
