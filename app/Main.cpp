@@ -24,6 +24,7 @@
 
 #include <JuceHeader.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -157,7 +158,8 @@ constexpr const char* usage = "Usage: sonavire-sound-librarian [FILE]\n"
                               "Keeps, edits and transfers the sound library of the sonavire synthesizer.\n"
                               "\n"
                               "FILE is a library (.snvrlib), program (.snvrprog) or preset (.snvrpreset) file to\n"
-                              "open. When the program runs already, the running one opens it.\n"
+                              "open. When the program runs already on the same preferences, the running one\n"
+                              "opens it.\n"
                               "\n"
                               "  --help     show this help and exit\n"
                               "  --version  show the version and exit\n";
@@ -196,15 +198,25 @@ int main(int argc, char* argv[])
     x47390_application::ShutdownSignals signals;
     shutdownSignals = &signals;
 
-    x47390_application::SingleInstance instance(x47390_application::SingleInstance::getDefaultFolder());
+    // Whatever its runtime folder, a start finds the program that runs on the same preferences.
+    x47390_application::SingleInstance instance(x47390_preferences::PreferencesData::getPreferencesFolder(),
+                                                x47390_application::SingleInstance::getRuntimeFolder());
     programCommandLine = x47390_application::CommandLineProcessor::makeCommandLine(
         arguments, juce::File::getCurrentWorkingDirectory());
-    switch (instance.acquireOrHandOver(programCommandLine))
+    switch (instance.acquireOrHandOver(programCommandLine, signals.getSignalledFd()))
     {
         case x47390_application::SingleInstance::Role::handedOver: return 0;
         case x47390_application::SingleInstance::Role::failed:
             std::fprintf(stderr, "sonavire Sound Librarian runs already but does not answer.\n");
             return 1;
+        case x47390_application::SingleInstance::Role::interrupted:
+        {
+            // Ends as the signal ends a program that has nothing to save yet.
+            const int signal = x47390_application::ShutdownSignals::getLastSignal();
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+            return 128 + signal;
+        }
         case x47390_application::SingleInstance::Role::first: break;
     }
     singleInstance = &instance;

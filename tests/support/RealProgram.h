@@ -27,7 +27,7 @@ public:
         juce::File configHome;
         // Socket path of the MIDI bridge; empty: a path nobody listens on, so no instrument is found.
         juce::String bridgeSocket;
-        // Extra environment variables, "NAME=value".
+        // Extra environment variables, "NAME=value"; a bare "NAME" removes the variable.
         juce::StringArray environment;
         // Starts the program on the X server of an earlier one (for a second instance).
         const RealProgram* shareDisplayWith = nullptr;
