@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -161,27 +162,28 @@ constexpr const char* usage = "Usage: sonavire-sound-librarian [FILE]\n"
                               "open. When the program runs already on the same preferences, the running one\n"
                               "opens it.\n"
                               "\n"
-                              "  --help     show this help and exit\n"
-                              "  --version  show the version and exit\n";
+                              "  -h, --help     show this help and exit\n"
+                              "      --version  show the version and exit\n";
 
-// Answers "--help" and "--version" as any program started from a terminal does, before anything else
-// starts: no window, no hand-over to a running program. True when it answered.
-bool answeredInformationOption(const juce::StringArray& arguments)
+// Answers "--help" ("-h") and "--version" as any program started from a terminal does, before anything else
+// starts: no window, no hand-over to a running program. The exit code when it answered: 1 when the answer
+// could not be written.
+std::optional<int> answerInformationOption(const juce::StringArray& arguments)
 {
     for (const auto& argument : arguments)
     {
-        if (argument == "--help")
-        {
-            std::fputs(usage, stdout);
-            return true;
-        }
-        if (argument == "--version")
-        {
-            std::printf("%s %s\n", x47390_application::applicationName, x47390_application::applicationVersion);
-            return true;
-        }
+        bool written = true;
+        if (argument == "--help" || argument == "-h")
+            written = std::fputs(usage, stdout) >= 0;
+        else if (argument == "--version")
+            written = std::printf("%s %s\n", x47390_application::applicationName,
+                                  x47390_application::applicationVersion)
+                      > 0;
+        else
+            continue;
+        return written && std::fflush(stdout) == 0 ? 0 : 1;
     }
-    return false;
+    return std::nullopt;
 }
 } // namespace
 
@@ -191,8 +193,12 @@ int main(int argc, char* argv[])
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(platform::fileNameFromBytes(argv[i]));
-    if (answeredInformationOption(arguments))
-        return 0;
+    if (const auto answered = answerInformationOption(arguments))
+        return *answered;
+    // Desktop launchers may pass options of their own: the start goes on.
+    for (const auto& option : x47390_application::CommandLineProcessor::findUnknownOptions(arguments))
+        std::fprintf(stderr, "sonavire Sound Librarian: unknown option \"%s\" ignored.\n",
+                     platform::fileNameBytes(option).c_str());
 
     platform::keepFreedMemoryForReuse();
     x47390_application::ShutdownSignals signals;

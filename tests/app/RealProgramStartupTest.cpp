@@ -764,12 +764,17 @@ TEST_F(RealProgramStartup, FromATerminalItAnswersHelpAndVersionAndSaysWhenItHasN
     };
     const std::vector<Case> cases{
         {"help", {"--help"}, {}, 0, usage, {}},
+        {"help by its short name", {"-h"}, {}, 0, usage, {}},
         {"help before a file", {"--help", libraryFile().getFullPathName()}, ":65000", 0, usage, {}},
         {"version after a file", {libraryFile().getFullPathName(), "--version"}, {}, 0,
          "sonavire Sound Librarian 1.1.1\n", {}},
         {"no display", {libraryFile().getFullPathName()}, {}, 1, {},
          "sonavire Sound Librarian: cannot open the display: DISPLAY is not set.\n"},
         {"a display nobody runs", {}, ":65000", 1, {},
+         "sonavire Sound Librarian: cannot open the display \":65000\".\n"},
+        {"unknown options", {"--frobnicate", "-NS", "-value", "-x"}, ":65000", 1, {},
+         "sonavire Sound Librarian: unknown option \"--frobnicate\" ignored.\n"
+         "sonavire Sound Librarian: unknown option \"-x\" ignored.\n"
          "sonavire Sound Librarian: cannot open the display \":65000\".\n"},
     };
     for (const auto& c : cases)
