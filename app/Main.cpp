@@ -13,6 +13,7 @@
 #include "midi/MidiDeviceManager.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/loop/EventLoop.h"
+#include "platform/midi/MidiBackend.h"
 #include "platform/system/FileNameBytes.h"
 #include "platform/system/MemorySettings.h"
 #include "platform/system/SystemLanguage.h"
@@ -102,6 +103,9 @@ public:
         // The pasteboard's connection, thread and copied program go while the toolkit still runs, not
         // among the statics after it.
         platform::clipboard::Pasteboard::setDefault(nullptr);
+        // The MIDI system's threads end with the last port and client that use it, among the singletons, while
+        // the toolkit's message queue still takes what they post; kept here, they would outlive it.
+        platform::midi::MidiBackend::setDefault(nullptr);
     }
 
     void anotherInstanceStarted(const juce::String& commandLine) override
@@ -186,6 +190,15 @@ std::optional<int> answerInformationOption(const juce::StringArray& arguments)
     return std::nullopt;
 }
 } // namespace
+
+// Standard error may be a pipe whose reader has gone (a launcher's log, "| head"): a message written there must
+// not end the program, nor may a thread's write to a socket or pipe whose other end has gone. Every write checks
+// its result instead. Before the static constructors run: the toolkit's debug build names itself on standard
+// error from one of them.
+__attribute__((constructor(101))) void ignoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 int main(int argc, char* argv[])
 {

@@ -689,6 +689,21 @@ TEST_F(RealProgramStartup, AStartThatCannotReachTheRunningProgramSaysSoAndASigna
     EXPECT_TRUE(later.getWindows().empty());
 }
 
+// An option of a launcher's own is named on standard error and the start goes on, also when that is a pipe whose
+// reader has gone (a launcher's log that was closed): writing there ends nothing.
+TEST_F(RealProgramStartup, AnUnknownOptionIsNamedAndTheStartGoesOnWhenNobodyReadsStandardError)
+{
+    writeQuietPreferences();
+    auto options = optionsWith(configHome(), {"--frobnicate", programFile().getFullPathName()});
+    options.standardErrorReaderGone = true;
+    RealProgram program(options);
+    const auto window = program.waitForWindow([](const juce::String& title)
+                                              { return title == "sonavire Sound Librarian - Untitled (edited)"; });
+    ASSERT_NE(window, 0u) << program.getOutput() << " exit " << program.waitForExit(0);
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
+}
+
 // Ctrl+C in the terminal and the terminal's closing end the program in order, its edits unsaved as they
 // are: it ends with 0 and stores its window's bounds.
 TEST_F(RealProgramStartup, SigintAndSighupEndInOrderAndStoreTheWindowBounds)

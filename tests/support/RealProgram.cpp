@@ -324,6 +324,13 @@ void RealProgram::startProgram(const Options& options)
             ::signal(signal, SIG_DFL);
         closeInheritedDescriptors(-1);
         redirectOutput(logPath.c_str());
+        if (options.standardErrorReaderGone)
+        {
+            int ends[2];
+            if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], 2) < 0)
+                _exit(127);
+            close(ends[1]);
+        }
         for (auto& setting : settings)
             putenv(setting.data());
         if (options.workingFolder != juce::File() && chdir(workingFolder.c_str()) != 0)

@@ -41,6 +41,9 @@ public:
         bool startByName = false;
         // The working folder of the program; the test's own when not set.
         juce::File workingFolder;
+        // Standard error is a pipe whose reader has gone (a launcher's log that was closed); getOutput then
+        // holds standard output alone.
+        bool standardErrorReaderGone = false;
     };
 
     explicit RealProgram(Options options);
