@@ -125,9 +125,13 @@ RealProgram::RealProgram(Options options) : x(std::make_unique<X>())
     temporaryFolder = ownFolder.getChildFile("tmp");
     temporaryFolder.createDirectory();
     outputFile = ownFolder.getChildFile("output.log");
-    configHome = options.configHome != juce::File() ? options.configHome : ownFolder.getChildFile("config");
+    // A second instance is the same user's: it shares the preferences of the program whose display it shares.
+    const auto freshConfigHome = ownFolder.getChildFile("config");
+    configHome = options.configHome != juce::File()       ? options.configHome
+                 : options.shareDisplayWith != nullptr ? options.shareDisplayWith->configHome
+                                                       : freshConfigHome;
     configHome.createDirectory();
-    if (options.configHome == juce::File())
+    if (configHome == freshConfigHome)
     {
         // A fresh user, but one who has switched the automatic receive off: without an instrument it
         // would end in a "not found" message over the window under test. Tests of the first start
