@@ -46,8 +46,8 @@ public:
 
     const juce::String getApplicationName() override { return x47390_application::applicationName; }
     const juce::String getApplicationVersion() override { return x47390_application::applicationVersion; }
-    // One instance per user is kept by the program itself, before the toolkit starts; the toolkit's own
-    // check is machine-wide and would turn away every other user.
+    // One instance per preferences folder is kept by the program itself, before the toolkit starts; the
+    // toolkit's own check is machine-wide and would turn away every other user.
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise(const juce::String&) override
