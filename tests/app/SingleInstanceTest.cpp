@@ -140,6 +140,16 @@ TEST_F(SingleInstanceTest, ProgramsOfSeparatePreferencesRunSideBySideInOneRuntim
     EXPECT_NE(one.getSocketFile(), two.getSocketFile());
 }
 
+// A preferences folder that cannot be made (its parent is a file) holds no lock: the start says so and goes on
+// at once rather than waiting for a program that cannot be there.
+TEST_F(SingleInstanceTest, AStartWhoseLockCannotBeMadeGoesOnAtOnce)
+{
+    ASSERT_TRUE(files.file("file").replaceWithText("not a folder"));
+    SingleInstance start(files.file("file").getChildFile("preferences"), runtime(Runtime::own));
+    EXPECT_EQ(start.acquireOrHandOver("/a/One.snvrlib", -1, testsupport::hangMs), Role::first);
+    EXPECT_EQ(start.getSocketFile(), juce::File());
+}
+
 // A program that ended without tidying up (killed, crashed) leaves its lock file naming its socket, and the
 // socket file; the next first start takes over, and a later start with another runtime folder reaches it.
 TEST_F(SingleInstanceTest, TheNextFirstStartTakesOverWhatAnEndedProgramLeft)
