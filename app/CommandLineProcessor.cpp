@@ -103,6 +103,20 @@ CommandLineProcessor::FileArgument CommandLineProcessor::findFileArgument(const 
     return {};
 }
 
+juce::StringArray CommandLineProcessor::findUnknownOptions(const juce::StringArray& arguments)
+{
+    juce::StringArray unknown;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        if (argument.startsWith("-NS"))
+            ++i;
+        else if (argument.startsWithChar('-') && argument != "--help" && argument != "-h" && argument != "--version")
+            unknown.add(argument);
+    }
+    return unknown;
+}
+
 void CommandLineProcessor::process(const juce::String& commandLine)
 {
     if (ui::ModalDialogState::getInstance()->isModalDialogOpen())

@@ -42,6 +42,10 @@ public:
     };
     static FileArgument findFileArgument(const juce::StringArray& arguments);
 
+    // The arguments starting with "-" that are neither the start's own options ("--help", "-h", "--version")
+    // nor "-NS" options, which findFileArgument skips with their values.
+    static juce::StringArray findUnknownOptions(const juce::StringArray& arguments);
+
     // The command line of this process's arguments, as the first start processes it and a later start
     // hands it over: file arguments made absolute from the given folder, arguments holding a blank or a
     // double quote quoted, so that splitting gives each back whole.

@@ -13,6 +13,7 @@
 #include "midi/MidiDeviceManager.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/loop/EventLoop.h"
+#include "platform/midi/MidiBackend.h"
 #include "platform/system/FileNameBytes.h"
 #include "platform/system/MemorySettings.h"
 #include "platform/system/SystemLanguage.h"
@@ -24,9 +25,11 @@
 
 #include <JuceHeader.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -43,8 +46,8 @@ public:
 
     const juce::String getApplicationName() override { return x47390_application::applicationName; }
     const juce::String getApplicationVersion() override { return x47390_application::applicationVersion; }
-    // One instance per user is kept by the program itself, before the toolkit starts; the toolkit's own
-    // check is machine-wide and would turn away every other user.
+    // One instance per preferences folder is kept by the program itself, before the toolkit starts; the
+    // toolkit's own check is machine-wide and would turn away every other user.
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise(const juce::String&) override
@@ -100,6 +103,9 @@ public:
         // The pasteboard's connection, thread and copied program go while the toolkit still runs, not
         // among the statics after it.
         platform::clipboard::Pasteboard::setDefault(nullptr);
+        // The MIDI system's threads end with the last port and client that use it, among the singletons, while
+        // the toolkit's message queue still takes what they post; kept here, they would outlive it.
+        platform::midi::MidiBackend::setDefault(nullptr);
     }
 
     void anotherInstanceStarted(const juce::String& commandLine) override
@@ -157,31 +163,42 @@ constexpr const char* usage = "Usage: sonavire-sound-librarian [FILE]\n"
                               "Keeps, edits and transfers the sound library of the sonavire synthesizer.\n"
                               "\n"
                               "FILE is a library (.snvrlib), program (.snvrprog) or preset (.snvrpreset) file to\n"
-                              "open. When the program runs already, the running one opens it.\n"
+                              "open. When the program runs already on the same preferences, the running one\n"
+                              "opens it.\n"
                               "\n"
-                              "  --help     show this help and exit\n"
-                              "  --version  show the version and exit\n";
+                              "  -h, --help     show this help and exit\n"
+                              "      --version  show the version and exit\n";
 
-// Answers "--help" and "--version" as any program started from a terminal does, before anything else
-// starts: no window, no hand-over to a running program. True when it answered.
-bool answeredInformationOption(const juce::StringArray& arguments)
+// Answers "--help" ("-h") and "--version" as any program started from a terminal does, before anything else
+// starts: no window, no hand-over to a running program. The exit code when it answered: 1 when the answer
+// could not be written.
+std::optional<int> answerInformationOption(const juce::StringArray& arguments)
 {
     for (const auto& argument : arguments)
     {
-        if (argument == "--help")
-        {
-            std::fputs(usage, stdout);
-            return true;
-        }
-        if (argument == "--version")
-        {
-            std::printf("%s %s\n", x47390_application::applicationName, x47390_application::applicationVersion);
-            return true;
-        }
+        bool written = true;
+        if (argument == "--help" || argument == "-h")
+            written = std::fputs(usage, stdout) >= 0;
+        else if (argument == "--version")
+            written = std::printf("%s %s\n", x47390_application::applicationName,
+                                  x47390_application::applicationVersion)
+                      > 0;
+        else
+            continue;
+        return written && std::fflush(stdout) == 0 ? 0 : 1;
     }
-    return false;
+    return std::nullopt;
 }
 } // namespace
+
+// Standard error may be a pipe whose reader has gone (a launcher's log, "| head"): a message written there must
+// not end the program, nor may a thread's write to a socket or pipe whose other end has gone. Every write checks
+// its result instead. Before the static constructors run: the toolkit's debug build names itself on standard
+// error from one of them.
+__attribute__((constructor(101))) void ignoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 int main(int argc, char* argv[])
 {
@@ -189,22 +206,36 @@ int main(int argc, char* argv[])
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add(platform::fileNameFromBytes(argv[i]));
-    if (answeredInformationOption(arguments))
-        return 0;
+    if (const auto answered = answerInformationOption(arguments))
+        return *answered;
+    // Desktop launchers may pass options of their own: the start goes on.
+    for (const auto& option : x47390_application::CommandLineProcessor::findUnknownOptions(arguments))
+        std::fprintf(stderr, "sonavire Sound Librarian: unknown option \"%s\" ignored.\n",
+                     platform::fileNameBytes(option).c_str());
 
     platform::keepFreedMemoryForReuse();
     x47390_application::ShutdownSignals signals;
     shutdownSignals = &signals;
 
-    x47390_application::SingleInstance instance(x47390_application::SingleInstance::getDefaultFolder());
+    // Whatever its runtime folder, a start finds the program that runs on the same preferences.
+    x47390_application::SingleInstance instance(x47390_preferences::PreferencesData::getPreferencesFolder(),
+                                                x47390_application::SingleInstance::getRuntimeFolder());
     programCommandLine = x47390_application::CommandLineProcessor::makeCommandLine(
         arguments, juce::File::getCurrentWorkingDirectory());
-    switch (instance.acquireOrHandOver(programCommandLine))
+    switch (instance.acquireOrHandOver(programCommandLine, signals.getSignalledFd()))
     {
         case x47390_application::SingleInstance::Role::handedOver: return 0;
         case x47390_application::SingleInstance::Role::failed:
             std::fprintf(stderr, "sonavire Sound Librarian runs already but does not answer.\n");
             return 1;
+        case x47390_application::SingleInstance::Role::interrupted:
+        {
+            // Ends as the signal ends a program that has nothing to save yet.
+            const int signal = x47390_application::ShutdownSignals::getLastSignal();
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+            return 128 + signal;
+        }
         case x47390_application::SingleInstance::Role::first: break;
     }
     singleInstance = &instance;

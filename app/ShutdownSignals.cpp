@@ -14,13 +14,15 @@ namespace x47390_application
 namespace
 {
 volatile sig_atomic_t signalWriteFd = -1;
+volatile sig_atomic_t lastSignal = 0;
 // A closed terminal (SIGHUP) ends the program as a session's end (SIGTERM) and Ctrl+C (SIGINT) do.
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previousActions[std::size(handledSignals)];
 
-void onSignal(int)
+void onSignal(int signal)
 {
     const int savedErrno = errno;
+    lastSignal = signal;
     const char byte = 1;
     if (signalWriteFd >= 0)
         [[maybe_unused]] const auto written = ::write(signalWriteFd, &byte, 1);
@@ -70,6 +72,8 @@ ShutdownSignals::~ShutdownSignals()
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
 }
+
+int ShutdownSignals::getLastSignal() noexcept { return lastSignal; }
 
 void ShutdownSignals::startDelivering(std::function<void()> onSignalReceived)
 {

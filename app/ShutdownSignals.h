@@ -18,6 +18,12 @@ public:
     void startDelivering(std::function<void()> onSignal);
     void stopDelivering();
 
+    // Readable once one of the signals has come (until the loop delivers it): a start that waits before the
+    // loop runs watches it to end at once.
+    int getSignalledFd() const noexcept { return pipeFds[0]; }
+    // The last of the signals that came, 0 when none has.
+    static int getLastSignal() noexcept;
+
     ShutdownSignals(const ShutdownSignals&) = delete;
     ShutdownSignals& operator=(const ShutdownSignals&) = delete;
 

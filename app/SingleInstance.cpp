@@ -1,12 +1,13 @@
 #include "app/SingleInstance.h"
 
-#include "app/common/PreferencesData.h"
-
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,11 +27,14 @@ constexpr char acknowledgement = 'A';
 constexpr int retryIntervalMs = 50;
 // Later starts that are still sending at once; more are turned away.
 constexpr size_t maximumPendingConnections = 8;
+// The lock file holds the socket's path and a line end; a longer text is not ours.
+constexpr size_t maximumRecordSize = 4096;
 
-bool makeAddress(const juce::File& file, sockaddr_un& address)
+using Clock = std::chrono::steady_clock;
+
+bool makeAddress(const std::string& path, sockaddr_un& address)
 {
-    const auto path = file.getFullPathName().toStdString();
-    if (path.size() >= sizeof(address.sun_path))
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
         return false;
     address = {};
     address.sun_family = AF_UNIX;
@@ -38,15 +42,29 @@ bool makeAddress(const juce::File& file, sockaddr_un& address)
     return true;
 }
 
-bool waitFor(int fd, short events, int timeoutMs)
+enum class Wait
 {
-    pollfd entry{fd, events, 0};
+    ready,
+    timedOut,
+    stopped
+};
+
+// Waits for the events on fd (none when fd is negative) until the deadline, or until stopFd is readable.
+Wait waitFor(int fd, short events, Clock::time_point deadline, int stopFd)
+{
+    pollfd entries[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
     for (;;)
     {
-        const int result = ::poll(&entry, 1, timeoutMs);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int result = ::poll(entries, 2, (int) std::max<long long>(0, left));
         if (result < 0 && errno == EINTR)
             continue;
-        return result > 0;
+        if (result > 0 && entries[1].revents != 0)
+            return Wait::stopped;
+        if (result > 0 && entries[0].revents != 0)
+            return Wait::ready;
+        if (result < 0 || left <= 0)
+            return Wait::timedOut;
     }
 }
 
@@ -56,18 +74,29 @@ bool isSameUser(int fd)
     socklen_t size = sizeof(credentials);
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::geteuid();
 }
+
+// The runtime folder takes the socket only when it is this user's and writable: one kept from another user
+// (su without -) is not, even when root could write there.
+bool isUsableRuntimeFolder(const juce::File& folder)
+{
+    struct stat status
+    {
+    };
+    return folder != juce::File() && ::stat(folder.getFullPathName().toRawUTF8(), &status) == 0 &&
+           S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & S_IWUSR) != 0 &&
+           (status.st_mode & S_IXUSR) != 0;
+}
 } // namespace
 
-juce::File SingleInstance::getDefaultFolder()
+juce::File SingleInstance::getRuntimeFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-        if (const juce::File folder(juce::String::fromUTF8(runtime)); folder.isDirectory())
-            return folder;
-    return x47390_preferences::PreferencesData::getPreferencesFolder();
+        return juce::File(juce::String::fromUTF8(runtime));
+    return {};
 }
 
-SingleInstance::SingleInstance(const juce::File& folder)
-    : lockFile(folder.getChildFile(lockFileName)), socketFile(folder.getChildFile(socketFileName))
+SingleInstance::SingleInstance(const juce::File& preferences, const juce::File& runtime)
+    : preferencesFolder(preferences), runtimeFolder(runtime), lockFile(preferences.getChildFile(lockFileName))
 {
 }
 
@@ -81,89 +110,155 @@ SingleInstance::~SingleInstance()
 bool SingleInstance::tryLock()
 {
     if (lockFd < 0)
-        lockFd = ::open(lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0)
-        return false;
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0)
-        return true;
+    {
+        const auto path = lockFile.getFullPathName().toStdString();
+        lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        lockWritable = lockFd >= 0;
+        // Another user's lock file still locks; this start then cannot tell later ones where it listens.
+        if (lockFd < 0)
+            lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    return lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool SingleInstance::bindSocketIn(const juce::File& folder, const juce::String& name)
+{
+    socketFile = folder.getChildFile(name);
+    const auto path = socketFile.getFullPathName().toStdString();
+    sockaddr_un address;
+    if (makeAddress(path, address))
+    {
+        // Holding the lock, a socket left under this name belongs to a program on these preferences that has
+        // ended.
+        ::unlink(address.sun_path);
+        listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listenFd >= 0)
+        {
+            const auto previousMask = ::umask(0077); // only this user may connect
+            const bool bound = ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            ::umask(previousMask);
+            if (bound && ::listen(listenFd, 8) == 0)
+                return true;
+            if (bound)
+                ::unlink(address.sun_path);
+            ::close(listenFd);
+            listenFd = -1;
+        }
+    }
+    socketFile = juce::File();
     return false;
 }
 
 bool SingleInstance::bindSocket()
 {
-    sockaddr_un address;
-    if (!makeAddress(socketFile, address))
-        return false;
-    // Holding the lock, any socket left here belongs to a program that has ended.
-    ::unlink(address.sun_path);
-    listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd < 0)
-        return false;
-    const auto previousMask = ::umask(0077); // only this user may connect
-    const bool bound = ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::umask(previousMask);
-    if (!bound || ::listen(listenFd, 8) != 0)
+    // In the runtime folder the name tells the preferences folders apart, whose programs may share it.
+    struct stat status
     {
-        ::close(listenFd);
-        listenFd = -1;
-        return false;
+    };
+    if (isUsableRuntimeFolder(runtimeFolder) && ::stat(preferencesFolder.getFullPathName().toRawUTF8(), &status) == 0)
+    {
+        const auto name = "sonavire-sound-librarian-" + juce::String::toHexString((juce::int64) status.st_dev) + "-" +
+                          juce::String::toHexString((juce::int64) status.st_ino) + ".socket";
+        if (bindSocketIn(runtimeFolder, name))
+            return true;
     }
-    return true;
+    // A path too long for a socket address, or a runtime folder that cannot take it.
+    return bindSocketIn(preferencesFolder, socketFileName);
 }
 
-bool SingleInstance::handOver(const juce::String& commandLine, int timeoutMs)
+bool SingleInstance::recordSocket()
+{
+    const auto record = socketFile.getFullPathName().toStdString() + "\n";
+    return ::pwrite(lockFd, record.data(), record.size(), 0) == (ssize_t) record.size();
+}
+
+juce::String SingleInstance::readRecordedSocket() const
+{
+    char record[maximumRecordSize];
+    const auto got = ::pread(lockFd, record, sizeof(record), 0);
+    // Without its line end the record is still being written (or was never written).
+    if (got <= 1 || (size_t) got == sizeof(record) || record[got - 1] != '\n')
+        return {};
+    return juce::String::fromUTF8(record, (int) got - 1);
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const juce::String& path, const juce::String& commandLine,
+                                                  Clock::time_point deadline, int stopFd)
 {
     sockaddr_un address;
-    if (!makeAddress(socketFile, address))
-        return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!makeAddress(path.toStdString(), address))
+        return HandOver::notReached;
+    // Not blocking: a program that has stopped taking connections must not hold this start past its deadline.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    bool done = false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        return HandOver::notReached;
+    auto outcome = HandOver::notReached;
+    // Only a program of this user gets the command line.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && isSameUser(fd))
     {
         // The text and its terminating zero.
         const char* bytes = commandLine.toRawUTF8();
         size_t left = std::strlen(bytes) + 1;
-        bool sent = true;
-        while (sent && left > 0)
+        auto wait = Wait::ready;
+        while (wait == Wait::ready && left > 0)
         {
             const auto written = ::send(fd, bytes, left, MSG_NOSIGNAL);
-            if (written < 0 && errno == EINTR)
-                continue;
-            sent = written > 0;
-            if (sent)
+            if (written > 0)
             {
                 bytes += written;
                 left -= (size_t) written;
             }
+            else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                wait = waitFor(fd, POLLOUT, deadline, stopFd);
+            else if (written == 0 || errno != EINTR)
+                break;
         }
+        if (left == 0)
+            wait = waitFor(fd, POLLIN, deadline, stopFd);
         char reply = 0;
-        done = sent && waitFor(fd, POLLIN, timeoutMs) && ::recv(fd, &reply, 1, 0) == 1 && reply == acknowledgement;
+        if (wait == Wait::stopped)
+            outcome = HandOver::stopped;
+        else if (left == 0 && wait == Wait::ready && ::recv(fd, &reply, 1, 0) == 1 && reply == acknowledgement)
+            outcome = HandOver::done;
     }
     ::close(fd);
-    return done;
+    return outcome;
 }
 
-SingleInstance::Role SingleInstance::acquireOrHandOver(const juce::String& commandLine, int timeoutMs)
+SingleInstance::Role SingleInstance::acquireOrHandOver(const juce::String& commandLine, int stopFd, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax(0, timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     for (;;)
     {
         if (tryLock())
         {
-            if (!bindSocket())
-                std::fprintf(stderr, "Later starts cannot reach this program: no socket at %s\n",
-                             socketFile.getFullPathName().toRawUTF8());
+            // What the last holder wrote names a socket that has gone with it.
+            if (!lockWritable || ::ftruncate(lockFd, 0) != 0 || !bindSocket() || !recordSocket())
+                std::fprintf(stderr, "sonavire Sound Librarian: later starts on %s cannot reach this program.\n",
+                             preferencesFolder.getFullPathName().toRawUTF8());
             return Role::first;
         }
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now >= deadline)
+        if (lockFd < 0 || errno != EWOULDBLOCK)
+        {
+            // Nothing to wait for: whether another program runs on these preferences cannot be known.
+            std::fprintf(stderr,
+                         "sonavire Sound Librarian: cannot lock %s (%s); a second start on these preferences "
+                         "is not noticed.\n",
+                         lockFile.getFullPathName().toRawUTF8(), std::strerror(errno));
+            return Role::first;
+        }
+        if (Clock::now() >= deadline)
             return Role::failed;
         // The running program may still be starting (no socket yet) or ending (lock about to go).
-        if (handOver(commandLine, (int) (deadline - now)))
-            return Role::handedOver;
-        std::this_thread::sleep_for(std::chrono::milliseconds(retryIntervalMs));
+        if (const auto path = readRecordedSocket(); path.isNotEmpty())
+        {
+            const auto outcome = handOver(path, commandLine, deadline, stopFd);
+            if (outcome != HandOver::notReached)
+                return outcome == HandOver::done ? Role::handedOver : Role::interrupted;
+        }
+        if (waitFor(-1, 0, std::min(deadline, Clock::now() + std::chrono::milliseconds(retryIntervalMs)), stopFd) ==
+            Wait::stopped)
+            return Role::interrupted;
     }
 }
 

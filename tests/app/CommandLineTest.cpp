@@ -157,6 +157,22 @@ TEST(CommandLineSplitting, TheFirstFileOfTheArgumentsIsOpenedWhereverItWasStarte
     }
 }
 
+// The options a start names on standard error before it goes on: every one but its own and "-NS" with its value.
+TEST(CommandLineSplitting, UnknownOptionsAreThoseOfNeitherTheStartNorThePlatform)
+{
+    const std::pair<juce::StringArray, juce::StringArray> cases[] = {
+        {{}, {}},
+        {{"/a/l.snvrlib", "notes.txt", ""}, {}},
+        {{"--frobnicate", "/a/l.snvrlib"}, {"--frobnicate"}},
+        {{"--help", "-h", "--version"}, {}},
+        {{"-NS", "-value", "-NSDocumentRevisionsDebugMode", "YES"}, {}},
+        {{"-x", "-", "--", "-psn_0_1", "--HELP", "-help"}, {"-x", "-", "--", "-psn_0_1", "--HELP", "-help"}},
+        {{"-NS"}, {}},
+    };
+    for (const auto& [arguments, unknown] : cases)
+        EXPECT_EQ(CommandLineProcessor::findUnknownOptions(arguments), unknown) << arguments.joinIntoString(" ");
+}
+
 namespace
 {
 // A library, a program file and a preset file in a fresh preferences folder, with the alerts a

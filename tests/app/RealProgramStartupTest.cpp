@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -570,17 +572,136 @@ TEST_F(RealProgramStartup, QuitIsRefusedWhileTheInstrumentSearchRuns)
     EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
 }
 
-TEST_F(RealProgramStartup, ProgramsOfSeparateRuntimeFoldersRunSideBySide)
+TEST_F(RealProgramStartup, ProgramsOfSeparatePreferencesRunSideBySideInOneRuntimeFolder)
 {
-    // Another user has another runtime folder: neither program turns the other away.
+    // Another user, or the same one with other preferences: neither program turns the other away.
     writeQuietPreferences({}, "one");
     writeQuietPreferences({}, "two");
     RealProgram one(optionsWith(configHome("one")));
-    RealProgram two(optionsWith(configHome("two")));
+    auto twoOptions = optionsWith(configHome("two"));
+    twoOptions.shareDisplayWith = &one; // and with it the runtime folder
+    RealProgram two(twoOptions);
     EXPECT_NE(one.waitForMainWindow(), 0u) << one.getOutput();
     EXPECT_NE(two.waitForMainWindow(), 0u) << two.getOutput();
     EXPECT_TRUE(one.isRunning());
     EXPECT_TRUE(two.isRunning());
+}
+
+// A start outside the desktop session (su -, sudo -iu, cron) has no runtime folder, or another one, or keeps
+// another user's; on the same preferences it still reaches the running program, which opens what it names,
+// and opens no window of its own: after the program's start and again after a second start.
+TEST_F(RealProgramStartup, AStartOnTheSamePreferencesHandsOverWhateverItsRuntimeFolder)
+{
+    const auto anotherRuntime = files.file("another-run"), foreignRuntime = files.file("foreign-run");
+    ASSERT_TRUE(anotherRuntime.createDirectory());
+    ASSERT_TRUE(foreignRuntime.createDirectory());
+    ::chmod(anotherRuntime.getFullPathName().toRawUTF8(), 0700);
+    // Another user's: root could still write it, so it belongs to nobody then; anyone else cannot write it.
+    [[maybe_unused]] const int changed = ::chown(foreignRuntime.getFullPathName().toRawUTF8(), 65534, 65534);
+    ::chmod(foreignRuntime.getFullPathName().toRawUTF8(), 0500);
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray firstEnvironment, laterEnvironment; // added to the runtime folder of the tests
+    };
+    const Case cases[] = {
+        {"the program with a runtime folder, later starts without", {}, {"XDG_RUNTIME_DIR"}},
+        {"the program without, later starts with another", {"XDG_RUNTIME_DIR"},
+         {"XDG_RUNTIME_DIR=" + anotherRuntime.getFullPathName()}},
+        {"the program with another user's, later starts with their own",
+         {"XDG_RUNTIME_DIR=" + foreignRuntime.getFullPathName()}, {}},
+    };
+    writeQuietPreferences();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto firstOptions = optionsWith(configHome());
+        firstOptions.environment = c.firstEnvironment;
+        RealProgram first(firstOptions);
+        const auto window = first.waitForMainWindow();
+        ASSERT_NE(window, 0u) << first.getOutput();
+
+        const std::pair<juce::File, juce::String> starts[] = {
+            {libraryFile(), "sonavire Sound Librarian - My Sounds.snvrlib"},
+            {programFile(), "sonavire Sound Librarian - My Sounds.snvrlib (edited)"},
+        };
+        for (const auto& [file, title] : starts)
+        {
+            auto laterOptions = optionsWith(configHome(), {file.getFullPathName()});
+            laterOptions.shareDisplayWith = &first;
+            laterOptions.environment = c.laterEnvironment;
+            RealProgram later(laterOptions);
+            ASSERT_TRUE(later.waitUntil([&] { return !later.isRunning() || !later.getWindows().empty(); }));
+            EXPECT_TRUE(later.getWindows().empty()) << "a second window opened";
+            EXPECT_EQ(later.waitForExit(), 0) << later.getOutput();
+            EXPECT_TRUE(first.waitForWindowTitle(window, title)) << first.getTitle(window);
+        }
+        first.sendSignal(SIGTERM);
+        EXPECT_EQ(first.waitForExit(), 0) << first.getOutput();
+    }
+}
+
+// The running program takes nothing (stopped here): Ctrl+C or a session's end while a later start waits for it
+// ends that start at once, and without them the start says so when its time is up; it opens no window either way.
+TEST_F(RealProgramStartup, AStartThatCannotReachTheRunningProgramSaysSoAndASignalEndsItsWait)
+{
+    writeQuietPreferences();
+    RealProgram first(optionsWith(configHome()));
+    ASSERT_NE(first.waitForMainWindow(), 0u) << first.getOutput();
+    first.sendSignal(SIGSTOP);
+    struct Resume
+    {
+        RealProgram& program;
+        ~Resume() { program.sendSignal(SIGCONT); }
+    } resume{first};
+
+    auto laterOptions = optionsWith(configHome(), {libraryFile().getFullPathName()});
+    laterOptions.shareDisplayWith = &first;
+    laterOptions.environment = {"XDG_RUNTIME_DIR"};
+    for (const int signal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(strsignal(signal));
+        RealProgram later(laterOptions);
+        // It waits for the running program's answer: its connection is open and it sleeps in poll.
+        const juce::File process("/proc/" + juce::String(later.getPid()));
+        const auto waitsForAnswer = [&]
+        {
+            const auto call = testsupport::currentSystemCall(process);
+            if ((call != SYS_poll && call != SYS_ppoll) || !testsupport::isAsleep(process))
+                return false;
+            // (The toolkit takes a socket for a folder.)
+            for (const auto& fd :
+                 process.getChildFile("fd").findChildFiles(juce::File::findFilesAndDirectories, false))
+                if (fd.getLinkedTarget().getFileName().startsWith("socket:"))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(later.waitUntil(waitsForAnswer)) << later.getOutput();
+        later.sendSignal(signal);
+        EXPECT_EQ(later.waitForExit(), 128 + signal) << later.getOutput();
+        EXPECT_FALSE(later.getOutput().contains("does not answer")) << later.getOutput();
+    }
+    RealProgram later(laterOptions);
+    EXPECT_EQ(later.waitForExit(), 1) << later.getOutput();
+    EXPECT_TRUE(later.getOutput().contains("sonavire Sound Librarian runs already but does not answer.\n"))
+        << later.getOutput();
+    EXPECT_TRUE(later.getWindows().empty());
+}
+
+// An option of a launcher's own is named on standard error and the start goes on, also when that is a pipe whose
+// reader has gone (a launcher's log that was closed): writing there ends nothing.
+TEST_F(RealProgramStartup, AnUnknownOptionIsNamedAndTheStartGoesOnWhenNobodyReadsStandardError)
+{
+    writeQuietPreferences();
+    auto options = optionsWith(configHome(), {"--frobnicate", programFile().getFullPathName()});
+    options.standardErrorReaderGone = true;
+    RealProgram program(options);
+    const auto window = program.waitForWindow([](const juce::String& title)
+                                              { return title == "sonavire Sound Librarian - Untitled (edited)"; });
+    ASSERT_NE(window, 0u) << program.getOutput() << " exit " << program.waitForExit(0);
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
 }
 
 // Ctrl+C in the terminal and the terminal's closing end the program in order, its edits unsaved as they
@@ -658,12 +779,17 @@ TEST_F(RealProgramStartup, FromATerminalItAnswersHelpAndVersionAndSaysWhenItHasN
     };
     const std::vector<Case> cases{
         {"help", {"--help"}, {}, 0, usage, {}},
+        {"help by its short name", {"-h"}, {}, 0, usage, {}},
         {"help before a file", {"--help", libraryFile().getFullPathName()}, ":65000", 0, usage, {}},
         {"version after a file", {libraryFile().getFullPathName(), "--version"}, {}, 0,
          "sonavire Sound Librarian 1.1.1\n", {}},
         {"no display", {libraryFile().getFullPathName()}, {}, 1, {},
          "sonavire Sound Librarian: cannot open the display: DISPLAY is not set.\n"},
         {"a display nobody runs", {}, ":65000", 1, {},
+         "sonavire Sound Librarian: cannot open the display \":65000\".\n"},
+        {"unknown options", {"--frobnicate", "-NS", "-value", "-x"}, ":65000", 1, {},
+         "sonavire Sound Librarian: unknown option \"--frobnicate\" ignored.\n"
+         "sonavire Sound Librarian: unknown option \"-x\" ignored.\n"
          "sonavire Sound Librarian: cannot open the display \":65000\".\n"},
     };
     for (const auto& c : cases)

@@ -125,9 +125,13 @@ RealProgram::RealProgram(Options options) : x(std::make_unique<X>())
     temporaryFolder = ownFolder.getChildFile("tmp");
     temporaryFolder.createDirectory();
     outputFile = ownFolder.getChildFile("output.log");
-    configHome = options.configHome != juce::File() ? options.configHome : ownFolder.getChildFile("config");
+    // A second instance is the same user's: it shares the preferences of the program whose display it shares.
+    const auto freshConfigHome = ownFolder.getChildFile("config");
+    configHome = options.configHome != juce::File()       ? options.configHome
+                 : options.shareDisplayWith != nullptr ? options.shareDisplayWith->configHome
+                                                       : freshConfigHome;
     configHome.createDirectory();
-    if (options.configHome == juce::File())
+    if (configHome == freshConfigHome)
     {
         // A fresh user, but one who has switched the automatic receive off: without an instrument it
         // would end in a "not found" message over the window under test. Tests of the first start
@@ -324,6 +328,13 @@ void RealProgram::startProgram(const Options& options)
             ::signal(signal, SIG_DFL);
         closeInheritedDescriptors(-1);
         redirectOutput(logPath.c_str());
+        if (options.standardErrorReaderGone)
+        {
+            int ends[2];
+            if (pipe(ends) != 0 || close(ends[0]) != 0 || dup2(ends[1], 2) < 0)
+                _exit(127);
+            close(ends[1]);
+        }
         for (auto& setting : settings)
             putenv(setting.data());
         if (options.workingFolder != juce::File() && chdir(workingFolder.c_str()) != 0)

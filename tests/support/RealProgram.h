@@ -22,14 +22,14 @@ public:
     struct Options
     {
         juce::StringArray arguments;
-        // Preferences folder ($XDG_CONFIG_HOME); when not set, a fresh temporary one whose preferences
-        // only switch the automatic receive off. Kept when given.
+        // Preferences folder ($XDG_CONFIG_HOME); when not set, that of shareDisplayWith, else a fresh temporary
+        // one whose preferences only switch the automatic receive off. Kept when given.
         juce::File configHome;
         // Socket path of the MIDI bridge; empty: a path nobody listens on, so no instrument is found.
         juce::String bridgeSocket;
-        // Extra environment variables, "NAME=value".
+        // Extra environment variables, "NAME=value"; a bare "NAME" removes the variable.
         juce::StringArray environment;
-        // Starts the program on the X server of an earlier one (for a second instance).
+        // Starts the program on the X server of an earlier one (for a second instance), with its runtime folder.
         const RealProgram* shareDisplayWith = nullptr;
         // Runs a real window manager (openbox) on the private X server before the program starts: it
         // adds frames and places windows as users' desktops do. Ignored with shareDisplayWith.
@@ -41,6 +41,9 @@ public:
         bool startByName = false;
         // The working folder of the program; the test's own when not set.
         juce::File workingFolder;
+        // Standard error is a pipe whose reader has gone (a launcher's log that was closed); getOutput then
+        // holds standard output alone.
+        bool standardErrorReaderGone = false;
     };
 
     explicit RealProgram(Options options);

@@ -1,7 +1,11 @@
 // Every test binary runs with JUCE initialised, so singletons, async updaters and timers work.
+#include "platform/clipboard/Pasteboard.h"
+#include "platform/midi/MidiBackend.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <dlfcn.h>
@@ -21,16 +25,32 @@ void ignoreXErrors()
     if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")))
         set([](void*, void*) { return 0; });
 }
+// A write to a pipe whose reader has gone (a program's output that a test stopped reading) fails with EPIPE
+// instead of ending the binary. Caught rather than ignored: programs the tests start get the default again, as
+// a desktop starts them.
+void survivePipesWithoutReader()
+{
+    struct sigaction action = {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    survivePipesWithoutReader();
     ::testing::InitGoogleTest(&argc, argv);
     // The program's texts come from the source tree unless a test run names another folder.
     setenv("SONAVIRE_RESOURCES", SONAVIRE_RESOURCES_DIR, 0);
     ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const int result = RUN_ALL_TESTS();
+    // The threads of the MIDI system and of the clipboard end with their last users among the singletons, while
+    // the toolkit's message queue still takes what they post.
+    platform::midi::MidiBackend::setDefault(nullptr);
+    platform::clipboard::Pasteboard::setDefault(nullptr);
     juce::DeletedAtShutdown::deleteAll();
     return result;
 }
