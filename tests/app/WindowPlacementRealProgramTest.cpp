@@ -1,13 +1,17 @@
 // Where the real program's two windows open, on a bare X server and under a window manager that frames
 // them: back exactly where they were after a close and reopen and after a restart, brought onto the screen
-// when stored somewhere out of reach, and each with its own icon for the window manager.
+// when stored somewhere out of reach, and each with its own icon for the window manager. Every kind of window
+// also opens in its place under a window manager that is slow to answer.
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -291,6 +295,229 @@ TEST_P(WindowPlacementRealProgram, WindowsMovedAsSoonAsTheyOpenStayWhereTheyWere
     EXPECT_EQ(settledBounds(program, main, mainMoved), mainMoved);
     EXPECT_EQ(settledBounds(program, presets, presetsMoved), presetsMoved);
     ASSERT_EQ(program.closeAndWaitForExit(main), 0) << program.getOutput();
+}
+
+namespace
+{
+// Keeps two processors busy while it lives, as other builds and tests do on a shared machine.
+class ProcessorLoad
+{
+public:
+    ProcessorLoad()
+    {
+        for (int i = 0; i < 2; ++i)
+            burners.emplace_back(
+                [this]
+                {
+                    volatile unsigned long spin = 0;
+                    while (!stopping.load(std::memory_order_relaxed))
+                        spin = spin + 1;
+                });
+    }
+    ~ProcessorLoad()
+    {
+        stopping = true;
+        for (auto& burner : burners)
+            burner.join();
+    }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> burners;
+};
+
+// How the window manager answers while a window opens: at once; held back once it has put the window into its
+// frame, before it has moved the frame where the window belongs; or stopped from before the window is asked for
+// until the program has done what it does without an answer (its question for the frame goes unanswered).
+enum class Answers
+{
+    atOnce,
+    heldWhileFraming,
+    stopped
+};
+
+const char* describe(Answers answers)
+{
+    switch (answers)
+    {
+    case Answers::atOnce:
+        return "answering at once";
+    case Answers::heldWhileFraming:
+        return "held while framing";
+    case Answers::stopped:
+        return "stopped";
+    }
+    return "";
+}
+
+// Makes the window manager answer so while the key opens a window, and lets it go on once the program has
+// handled the key and whatever it did without the window manager.
+bool openWhileAnswering(RealProgram& program, unsigned long main, const juce::String& key, Answers answers)
+{
+    if (answers == Answers::heldWhileFraming)
+        program.holdWindowManagerAfterNextFraming();
+    else if (answers == Answers::stopped)
+        program.pauseWindowManager();
+    program.pressKey(key);
+    const bool handled = (answers != Answers::heldWhileFraming || program.waitUntilWindowManagerHeld()) &&
+                         program.waitUntilHandled(main);
+    program.resumeWindowManager();
+    return handled;
+}
+
+// A kind of window of the program: how to open it (what comes before, then the key that opens it) and where it
+// belongs.
+struct WindowKind
+{
+    const char* title;
+    std::function<void(RealProgram&)> prepare;
+    const char* key;
+    // Centred on the main window instead of on the screen.
+    bool overTheMainWindow = false;
+    // Where it was stored (a window the user closes from its frame); a dialog is centred.
+    juce::Rectangle<int> stored;
+};
+
+// The window's bounds once nothing moves it any more: the window manager has answered a question asked after
+// everything else and then the program has handled everything sent to it, twice with the same bounds.
+juce::Rectangle<int> settledBounds(RealProgram& program, unsigned long window)
+{
+    juce::Rectangle<int> last;
+    juce::Rectangle<int> now;
+    RealProgram::waitUntil(
+        [&]
+        {
+            program.answersFrameExtentsRequest();
+            program.waitUntilHandled(window);
+            now = program.getWindowBounds(window);
+            const bool settled = now == last && program.getFrameBounds(window) != now;
+            last = now;
+            return settled;
+        },
+        deadlineMs);
+    return now;
+}
+
+// Closes a window from its frame, or a dialog with Escape given to it until it has gone (a transfer's dialog may
+// take the first as the end of its search).
+bool closeWindowOrDialog(RealProgram& program, unsigned long window, bool fromItsFrame)
+{
+    if (fromItsFrame)
+    {
+        program.closeWindow(window);
+        return program.waitForMainWindowAlone(deadlineMs);
+    }
+    return RealProgram::waitUntil(
+        [&]
+        {
+            program.focusWindow(window);
+            program.pressKey("Escape");
+            return program.waitForMainWindowAlone(2000);
+        },
+        deadlineMs);
+}
+} // namespace
+
+// Every window opens at its own size and place however slowly the window manager answers, and the preset window's
+// place stays stored as it was. Each kind of window opens while the window manager answers at once, while it is
+// held back in the middle of framing the window and while it is stopped, all under a load that keeps the
+// processors busy.
+TEST(WindowPlacementUnderASlowWindowManager, EveryWindowOpensAtItsSizeAndPlace)
+{
+    const juce::Rectangle<int> presetBounds(901, 120, 250, 500);
+    testsupport::TemporaryFolder config;
+    ASSERT_TRUE(RealProgram::writePreferences(config.get(), bothWindowsStored));
+    RealProgram::Options options;
+    options.configHome = config.get();
+    options.windowManager = true;
+    options.holdableWindowManager = true;
+    RealProgram program(options);
+    const auto main = program.waitForMainWindow();
+    ASSERT_NE(main, 0u) << program.getOutput();
+    const auto presets = program.waitForTitle("Presets");
+    ASSERT_NE(presets, 0u) << program.getOutput();
+    const auto mainBounds = settledBounds(program, main);
+    ASSERT_EQ(mainBounds, juce::Rectangle<int>(40, 60, 940, 700));
+    ASSERT_EQ(settledBounds(program, presets), presetBounds);
+    ASSERT_TRUE(closeWindowOrDialog(program, presets, true));
+    // An edit, which New asks about.
+    ASSERT_TRUE(program.focusWindow(main));
+    program.pressKey("ctrl+x");
+    ASSERT_TRUE(program.waitForWindowTitle(main, "sonavire Sound Librarian - Untitled (edited)"))
+        << program.getTitle(main);
+
+    const auto nothing = [](RealProgram&) {};
+    const WindowKind kinds[] = {
+        {"Presets", nothing, "ctrl+p", false, presetBounds},
+        {"Preferences", nothing, "ctrl+comma", false, {}},
+        {"Unsaved changes", nothing, "ctrl+n", false, {}},
+        // Without an instrument the transfer ends in its failure, in the same window.
+        {"Receive Library", nothing, "ctrl+l", false, {}},
+        // F10 opens the File menu; the Option menu is three to the right, About its third item.
+        {"About sonavire Sound Librarian",
+         [](RealProgram& p)
+         {
+             p.pressKey("F10");
+             p.waitUntil([&] { return p.getWindows().size() > 1; });
+             for (const auto* step : {"Right", "Right", "Right", "Down", "Down", "Down"})
+                 p.pressKey(step);
+         },
+         "Return",
+         false,
+         {}},
+        {"Save the library", nothing, "ctrl+shift+s", true, {}},
+    };
+
+    const ProcessorLoad load;
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.title);
+        juce::Rectangle<int> first;
+        for (const auto answers : {Answers::atOnce, Answers::heldWhileFraming, Answers::stopped, Answers::atOnce})
+        {
+            SCOPED_TRACE(describe(answers));
+            ASSERT_TRUE(program.focusWindow(main)) << program.describeDesktop();
+            kind.prepare(program);
+            ASSERT_TRUE(openWhileAnswering(program, main, kind.key, answers)) << program.describeDesktop();
+            const auto window = program.waitForTitle(kind.title);
+            ASSERT_NE(window, 0u) << program.describeDesktop() << program.getOutput();
+            const auto bounds = settledBounds(program, window);
+            if (first.isEmpty())
+                first = bounds;
+            if (answers == Answers::heldWhileFraming)
+                program.keepScreenshot(0, "placement/held-window-manager-" +
+                                              juce::String(kind.title).replaceCharacter(' ', '-'));
+            if (!kind.stored.isEmpty())
+            {
+                EXPECT_EQ(bounds, kind.stored) << bounds.toString();
+            }
+            else
+            {
+                // Centred, at the size it asks for, not the toolkit's first size of a new window.
+                const auto centre = kind.overTheMainWindow ? mainBounds.getCentre() : screen.getCentre();
+                EXPECT_LE(std::abs(bounds.getCentreX() - centre.x), 1) << bounds.toString();
+                EXPECT_LE(std::abs(bounds.getCentreY() - centre.y), 1) << bounds.toString();
+                EXPECT_NE(bounds.getWidth() * bounds.getHeight(), 128 * 128) << bounds.toString();
+                EXPECT_EQ(bounds, first) << bounds.toString() << " first " << first.toString();
+            }
+            ASSERT_TRUE(closeWindowOrDialog(program, window, !kind.stored.isEmpty())) << program.describeDesktop();
+        }
+    }
+
+    // The program ends (as at logout) while the window manager is held in the middle of framing the preset
+    // window: the place stored is the window's own, not where the window manager's new frame lay meanwhile.
+    ASSERT_TRUE(program.focusWindow(main));
+    program.holdWindowManagerAfterNextFraming();
+    program.pressKey("ctrl+p");
+    ASSERT_TRUE(program.waitUntilWindowManagerHeld()) << program.describeDesktop();
+    ASSERT_TRUE(program.waitUntilHandled(main));
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(deadlineMs), 0) << program.getOutput();
+    program.resumeWindowManager();
+    const auto stored = storedEntries(program.getPreferencesFile());
+    for (const auto* expected :
+         {"PresetWindowPositionX=901", "PresetWindowPositionY=120", "PresetWindowWidth=250", "PresetWindowHeight=500"})
+        EXPECT_TRUE(stored.contains(expected)) << expected << " in " << stored.joinIntoString(" ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowPlacementRealProgram, ::testing::Bool(),

@@ -140,7 +140,8 @@ RealProgram::RealProgram(Options options) : x(std::make_unique<X>())
     }
 
     if (startServer(options.shareDisplayWith)
-        && (!options.windowManager || options.shareDisplayWith != nullptr || startWindowManager()))
+        && (!options.windowManager || options.shareDisplayWith != nullptr
+            || startWindowManager(options.holdableWindowManager)))
         startProgram(options);
 }
 
@@ -210,11 +211,17 @@ bool RealProgram::startServer(const RealProgram* shared)
     return true;
 }
 
-bool RealProgram::startWindowManager()
+bool RealProgram::startWindowManager(bool holdable)
 {
     const auto settings = ownFolder.getChildFile("openbox");
     settings.createDirectory();
-    const auto display = "DISPLAY=" + displayName.toStdString();
+    if (holdable)
+    {
+        hold = std::make_unique<WindowManagerHold>(displayName, x->root);
+        if (hold->getDisplayName().isEmpty())
+            return false;
+    }
+    const auto display = "DISPLAY=" + (hold != nullptr ? hold->getDisplayName() : displayName).toStdString();
     const auto home = "XDG_CONFIG_HOME=" + settings.getFullPathName().toStdString();
     windowManagerPid = fork();
     if (windowManagerPid == 0)
@@ -273,6 +280,8 @@ bool RealProgram::settleWindowManagerKeyboard()
 
 bool RealProgram::answersFrameExtentsRequest(int timeoutMs)
 {
+    if (windowManagerPid <= 0)
+        return false;
     const Window probe = XCreateSimpleWindow(x->display, x->root, 0, 0, 1, 1, 0, 0, 0);
     XEvent request{};
     request.xclient.type = ClientMessage;
@@ -1216,11 +1225,39 @@ bool RealProgram::isRunning()
     return waitForExit(0) == -1;
 }
 
+void RealProgram::pauseWindowManager()
+{
+    if (windowManagerPid > 0)
+        kill(windowManagerPid, SIGSTOP);
+}
+
+void RealProgram::resumeWindowManager()
+{
+    if (hold != nullptr)
+        hold->release();
+    if (windowManagerPid > 0)
+        kill(windowManagerPid, SIGCONT);
+}
+
+void RealProgram::holdWindowManagerAfterNextFraming()
+{
+    if (hold != nullptr)
+        hold->holdAfterNextFraming();
+}
+
+bool RealProgram::waitUntilWindowManagerHeld(int timeoutMs)
+{
+    return hold != nullptr && hold->waitUntilHolding(timeoutMs);
+}
+
 void RealProgram::stopAll()
 {
     if (pid > 0 && exitStatus == -1)
         stopChild(pid, true);
+    // A stopped or held window manager would take its end only when it went on.
+    resumeWindowManager();
     stopChild(windowManagerPid, false);
+    hold.reset();
     if (x->display != nullptr)
         XCloseDisplay(x->display);
     x->display = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowManagerHold.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -34,6 +35,8 @@ public:
         // Runs a real window manager (openbox) on the private X server before the program starts: it
         // adds frames and places windows as users' desktops do. Ignored with shareDisplayWith.
         bool windowManager = false;
+        // Connects that window manager through a WindowManagerHold, for holdWindowManagerAfterNextFraming.
+        bool holdableWindowManager = false;
         // The executable to start; the built program when not set (an installed copy, say).
         juce::File executable;
         // Starts it by its bare name, looked up in the PATH given in environment, as launchers and shells
@@ -59,6 +62,18 @@ public:
     const juce::String& getDisplayName() const noexcept { return displayName; }
     // True when a window manager runs on the program's display.
     bool hasWindowManager() const noexcept { return windowManagerPid > 0; }
+    // Stops the window manager and lets it go on, as a busy machine may keep it from running: meanwhile what
+    // is sent to it (maps, moves, questions) waits, and it handles all of it at once when it goes on.
+    void pauseWindowManager();
+    void resumeWindowManager();
+    // With Options::holdableWindowManager: holds the window manager back once it has put the next new window
+    // into its frame, before it has moved the frame where the window belongs (see WindowManagerHold), and
+    // waits until it is held (false on time-out). resumeWindowManager() lets it go on.
+    void holdWindowManagerAfterNextFraming();
+    bool waitUntilWindowManagerHeld(int timeoutMs = hangMs);
+    // Asks the window manager for a new window's frame and waits for its answer: it has then handled everything
+    // sent to it before. False on time-out, and at once without a window manager.
+    bool answersFrameExtentsRequest(int timeoutMs = hangMs);
 
     // The program's preferences folder ("<configHome>/VEXO sonavire Sound Librarian"), its
     // preferences file and its temporary folder.
@@ -208,9 +223,8 @@ private:
     DropOutcome dragFilesOver(unsigned long window, juce::Point<int> position, const juce::StringArray& paths,
                               int timeoutMs, bool dropWhenTaken);
     bool startServer(const RealProgram* shared);
-    bool startWindowManager();
+    bool startWindowManager(bool holdable);
     bool settleWindowManagerKeyboard();
-    bool answersFrameExtentsRequest(int timeoutMs);
     void startProgram(const Options& options);
     void sendKey(const juce::String& keyName, bool down);
     void flush();
@@ -218,6 +232,7 @@ private:
 
     struct X;
     std::unique_ptr<X> x;
+    std::unique_ptr<WindowManagerHold> hold;
     pid_t serverPid = -1;
     pid_t windowManagerPid = -1;
     pid_t pid = -1;

@@ -40,16 +40,15 @@ void PresetWindowManager::showPresetWindow()
     // Made anew by this while on the desktop: done before it shows, the first window mapped stays.
     newWindow->setResizable(true, false);
 
-    // Placed once, before it shows, knowing the frame it will get.
-    const auto frame = ui::askForFrame(*newWindow);
+    // Placed once, before it shows; a stored place is judged knowing the frame it will get.
     const auto screens = ui::getScreenAreas();
     if (x < 0 || y < 0)
     {
-        ui::placeBeforeShowing(*newWindow, screens.getFirst().withSizeKeepingCentre(width, height), frame);
+        newWindow->setBounds(screens.getFirst().withSizeKeepingCentre(width, height));
     }
     else
     {
-        ui::placeBeforeShowing(*newWindow, ui::bringOntoScreens({x, y, width, height}, screens, frame), frame);
+        newWindow->setBounds(ui::bringOntoScreens({x, y, width, height}, screens, ui::askForFrame(*newWindow)));
         newWindow->lastBounds = newWindow->getBounds();
     }
 

@@ -78,7 +78,7 @@ void MainWindowManager::createMainWindow(const juce::String& title)
         window->setResizeLimits(
             mainWindowWidth + frame.getLeftAndRight(), mainWindowMinimumHeight + frame.getTopAndBottom(),
             mainWindowWidth + frame.getLeftAndRight(), mainWindowMaximumHeight + frame.getTopAndBottom());
-    ui::placeBeforeShowing(*window, placement.bounds, frame);
+    window->setBounds(placement.bounds);
     window->rememberBounds(placement.bounds);
 
     window->setVisible(true);

@@ -71,16 +71,4 @@ juce::BorderSize<int> askForFrame(juce::Component& window)
 {
     return platform::requestFrameExtents(window, frameAnswerTimeoutMs);
 }
-
-void placeBeforeShowing(juce::Component& window, juce::Rectangle<int> bounds, juce::BorderSize<int> frame)
-{
-    // The toolkit asks the window manager to put the frame where the client area is to go less the frame's
-    // size, as far as it knows the frame; it reads the frame only after a move, so a first move elsewhere
-    // lets it read what the window manager told.
-    auto* peer = window.getPeer();
-    const auto known = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
-    if (!frame.isEmpty() && (!known || known->isEmpty()))
-        window.setBounds(bounds.translated(window.getBounds() == bounds.translated(1, 0) ? 2 : 1, 0));
-    window.setBounds(bounds);
-}
 } // namespace ui

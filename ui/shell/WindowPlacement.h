@@ -15,10 +15,8 @@ juce::Rectangle<int> bringOntoScreens(juce::Rectangle<int> bounds, const juce::A
                                       juce::BorderSize<int> frame);
 
 // The frame the window manager will put around a window that is on the desktop with its native title bar
-// but not shown yet; empty without a window manager (or one that does not tell).
+// but not shown yet; empty without a window manager (or one that does not tell). The window's place needs no
+// frame (the window manager frames a window where its client area is), only the judgement of whether its title
+// bar can be reached.
 juce::BorderSize<int> askForFrame(juce::Component& window);
-
-// Puts a window that is not shown yet where its client area is to open, given the frame askForFrame gave: the
-// window manager then frames it there, and from then on the window is the user's and the window manager's.
-void placeBeforeShowing(juce::Component& window, juce::Rectangle<int> bounds, juce::BorderSize<int> frame);
 } // namespace ui
