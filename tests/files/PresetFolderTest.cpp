@@ -36,6 +36,15 @@ juce::String listed(const juce::StringArray& names)
     return "{" + names.joinIntoString(", ") + "}";
 }
 
+// Counts what the preset-data observers are told while it exists.
+struct PresetChangesHeard : data::PresetDataChangeBroadcasterObserver
+{
+    PresetChangesHeard() { data::PresetDataChangeBroadcaster::getInstance()->addListener(this); }
+    ~PresetChangesHeard() override { data::PresetDataChangeBroadcaster::getInstance()->removeListener(this); }
+    void presetDataChanged() override { ++calls; }
+    int calls = 0;
+};
+
 // Every test gets its own preferences folder (XDG_CONFIG_HOME) and temporary folder (TMPDIR), and a
 // fresh manager, as at a new start of the program.
 class PresetFolder : public ::testing::Test
@@ -466,13 +475,7 @@ TEST_F(PresetFolder, ReloadStopsAtTheFirstLibraryThatCannotBeRead)
 
 TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversOnlyOnSuccess)
 {
-    struct Observer : data::PresetDataChangeBroadcasterObserver
-    {
-        void presetDataChanged() override { ++calls; }
-        int calls = 0;
-    } observer;
-    auto* broadcaster = data::PresetDataChangeBroadcaster::getInstance();
-    broadcaster->addListener(&observer);
+    PresetChangesHeard observer;
 
     ASSERT_TRUE(manager().installFactoryPresetLibrary());
     ASSERT_TRUE(manager().importPresetFile(writePreset("Second", "Second")));
@@ -487,7 +490,6 @@ TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversOnlyOnSuccess)
     testsupport::drainMessageLoop();
     EXPECT_EQ(observer.calls, 1);
 
-    broadcaster->removeListener(&observer);
     libraries.clear();
 }
 
@@ -496,13 +498,7 @@ TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversOnlyOnSuccess)
 // reload wins, and a manager that goes while it reads waits for its threads.
 TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
 {
-    struct Observer : data::PresetDataChangeBroadcasterObserver
-    {
-        void presetDataChanged() override { ++calls; }
-        int calls = 0;
-    } observer;
-    auto* broadcaster = data::PresetDataChangeBroadcaster::getInstance();
-    broadcaster->addListener(&observer);
+    PresetChangesHeard observer;
     auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
     const auto listedNames = [&]
     {
@@ -561,7 +557,6 @@ TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
     EXPECT_EQ(first, -1);
     EXPECT_EQ(libraries.getNumPresetData(), 0);
 
-    broadcaster->removeListener(&observer);
 }
 
 TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)
