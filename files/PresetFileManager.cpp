@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -166,16 +167,17 @@ bool keepAside(const juce::File& index)
 // stay where they are, as they are. True when the index changed.
 bool adoptUnnamedLibraries(const juce::File& folder, juce::XmlElement& root)
 {
-    juce::StringArray named;
+    // Looked up once for each file in the folder: a thousand libraries make a thousand of each.
+    std::set<juce::String> named;
     for (auto* entry : root.getChildIterator())
-        named.add(installedFile(folder, *entry).getFileName());
+        named.insert(installedFile(folder, *entry).getFileName());
     juce::StringArray unnamed;
     const auto extension = PresetFileManager::installedExtension;
     for (const auto& found :
          juce::RangedDirectoryIterator(folder, false, juce::String("*") + extension, juce::File::findFiles))
     {
         const auto name = found.getFile().getFileName();
-        if (name.endsWith(extension) && PresetFileManager::makeSafeFileName(name) == name && !named.contains(name) &&
+        if (name.endsWith(extension) && PresetFileManager::makeSafeFileName(name) == name && named.count(name) == 0 &&
             isRegularFile(found.getFile()))
             unnamed.add(name);
     }
