@@ -115,7 +115,7 @@ juce::String getJapaneseTranslationText()
 }
 } // namespace x47390_application
 
-int initializeApplicationState()
+void initializeApplicationState()
 {
     using namespace x47390_application;
 
@@ -164,7 +164,7 @@ int initializeApplicationState()
 
     application::ApplicationUndoManager::getInstance()->setMaxNumberOfStoredUnits(2000000, 20);
     dataCenter->getLibraryData().initialise();
-    return reloadPresetLibraries();
+    startReadingPresetLibraries();
 }
 
 void applyMidiPortPreferences()

@@ -7,9 +7,9 @@
 // The one-time set-up of the application state, run by the application object before the main
 // window exists: preference defaults, the application-wide objects in their fixed order, the debug
 // markers, the text styles, the MIDI port settings, the factory presets on first use, the Japanese
-// standard words, the undo limits, the library and the preset libraries. Returns the result of the
-// preset reload (a read-error code), which the start-up does not show.
-int initializeApplicationState();
+// standard words, the undo limits, the library, and the start of the preset libraries' read, which
+// ends on the message loop once the window shows (a read error is not shown).
+void initializeApplicationState();
 
 // Copies the port preferences into the MIDI device manager (start-up and the preferences command).
 void applyMidiPortPreferences();

@@ -120,6 +120,16 @@ int reloadPresetLibraries()
     return result;
 }
 
+void startReadingPresetLibraries()
+{
+    x47390_file::PresetFileManager::getInstance()->startReadingPresetLibraries(
+        [](int result)
+        {
+            if (result == 0)
+                refreshCurrentLibraryProgram();
+        });
+}
+
 bool saveLibrary()
 {
     const auto& file = application::LastSavedFileStatus::getInstance()->getFile();

@@ -16,6 +16,8 @@ int saveLibraryFile(const juce::File& file);
 int loadProgramFile(const juce::File& file, int programIndex);
 int importPresetFile(const juce::File& file);
 int reloadPresetLibraries();
+// The same reload away from the message thread; its libraries reach the list later, on the message loop.
+void startReadingPresetLibraries();
 
 bool saveLibrary();
 bool saveLibraryAs();

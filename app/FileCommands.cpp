@@ -327,6 +327,8 @@ bool initialise()
                        resource->getString("InitialiseCheckMessage") + "\n" + folder.getFullPathName(), true)
         != 1)
         return false;
+    // A read of the libraries still running stops before its files go.
+    x47390_file::PresetFileManager::getInstance()->stopReadingPresetLibraries();
     if (folder.getFullPathName().isNotEmpty() && folder.exists())
         folder.deleteRecursively();
     requestQuit();

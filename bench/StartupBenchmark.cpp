@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include <cstdlib>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,17 +40,36 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Nanoseconds the process has run on a CPU.
+// Nanoseconds the process has run on a CPU, all its threads together: the preset libraries are read on
+// threads of their own after the window shows. A thread that has ended counts with what it had run when
+// last seen.
 long long cpuNanoseconds(pid_t pid)
 {
-    long long running = -1;
-    if (FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r"))
+    static pid_t counted = 0;
+    static std::map<std::string, long long> lastSeen;
+    if (pid != counted)
     {
-        if (std::fscanf(file, "%lld", &running) != 1)
-            running = -1;
-        std::fclose(file);
+        counted = pid;
+        lastSeen.clear();
     }
-    return running;
+    const auto tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* folder = opendir(tasks.c_str()))
+    {
+        while (const dirent* entry = readdir(folder))
+            if (entry->d_name[0] != '.')
+                if (FILE* file = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r"))
+                {
+                    long long running = 0;
+                    if (std::fscanf(file, "%lld", &running) == 1)
+                        lastSeen[entry->d_name] = running;
+                    std::fclose(file);
+                }
+        closedir(folder);
+    }
+    long long total = 0;
+    for (const auto& [task, running] : lastSeen)
+        total += running;
+    return lastSeen.empty() ? -1 : total;
 }
 
 long residentKilobytes(pid_t pid)

@@ -4,6 +4,76 @@
 
 namespace x47390_data
 {
+ProgramData& PresetPrograms::operator[](size_t index)
+{
+    makeTexts(index);
+    return programs[index];
+}
+
+const ProgramData& PresetPrograms::operator[](size_t index) const
+{
+    makeTexts(index);
+    return programs[index];
+}
+
+ProgramData* PresetPrograms::begin()
+{
+    makeAllTexts();
+    return programs.data();
+}
+
+ProgramData* PresetPrograms::end() { return programs.data() + count; }
+
+const ProgramData* PresetPrograms::begin() const
+{
+    makeAllTexts();
+    return programs.data();
+}
+
+const ProgramData* PresetPrograms::end() const { return programs.data() + count; }
+
+ProgramData& PresetPrograms::takeWithoutTexts(size_t index)
+{
+    waiting.reset(index);
+    return programs[index];
+}
+
+void PresetPrograms::startTexts(size_t size)
+{
+    makeAllTexts();
+    textBytes.clear();
+    textBytes.shrink_to_fit();
+    textBytes.reserve(size);
+}
+
+void PresetPrograms::setWaitingTexts(size_t index, std::string_view programmer, std::string_view comment)
+{
+    if (where.empty())
+        where.resize(count);
+    where[index] = {(std::uint32_t) textBytes.size(), (std::uint32_t) programmer.size(),
+                    (std::uint32_t) comment.size()};
+    textBytes.append(programmer).append(comment);
+    waiting.set(index);
+}
+
+void PresetPrograms::makeTexts(size_t index) const
+{
+    if (index >= count || !waiting.test(index))
+        return;
+    waiting.reset(index);
+    const auto& texts = where[index];
+    const char* bytes = textBytes.data() + texts.offset;
+    auto& information = programs[index].information;
+    information.programmer = juce::String::fromUTF8(bytes, (int) texts.programmerSize);
+    information.comment = juce::String::fromUTF8(bytes + texts.programmerSize, (int) texts.commentSize);
+}
+
+void PresetPrograms::makeAllTexts() const
+{
+    for (size_t index = 0; waiting.any() && index < count; ++index)
+        makeTexts(index);
+}
+
 void PresetInformation::copyFrom(const PresetInformation& source)
 {
     dataID = source.dataID;

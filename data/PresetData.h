@@ -6,7 +6,11 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,49 @@ public:
     int numOfProg = 0;
 };
 
+// The 500 programs of a preset library, used like an array of them. A reader may leave a program's
+// Programmer and Comment texts as the UTF-8 bytes its file holds; they become the program's texts when the
+// program is first reached through this list. A hundred libraries hold 50,000 programs whose texts are
+// mostly never looked at. Not for two threads at once, as reaching a program may change the list.
+class PresetPrograms
+{
+public:
+    static constexpr size_t count = 500;
+
+    ProgramData& operator[](size_t index);
+    const ProgramData& operator[](size_t index) const;
+    static constexpr size_t size() noexcept { return count; }
+    ProgramData* begin();
+    ProgramData* end();
+    const ProgramData* begin() const;
+    const ProgramData* end() const;
+
+    // For a reader: program index without the texts it may be waiting for, which the program's own texts
+    // replace.
+    ProgramData& takeWithoutTexts(size_t index);
+    // For a reader: makes every waiting text and drops the bytes; then room for textBytes of new ones.
+    void startTexts(size_t textBytes);
+    // For a reader: the program's texts are these bytes, made into its texts when it is first reached.
+    void setWaitingTexts(size_t index, std::string_view programmer, std::string_view comment);
+
+private:
+    void makeTexts(size_t index) const;
+    void makeAllTexts() const;
+
+    struct WaitingTexts
+    {
+        std::uint32_t offset = 0;
+        std::uint32_t programmerSize = 0;
+        std::uint32_t commentSize = 0;
+    };
+
+    mutable std::array<ProgramData, count> programs;
+    // The texts of the waiting programs, one after another.
+    std::string textBytes;
+    std::vector<WaitingTexts> where; // sized at the first waiting program
+    mutable std::bitset<count> waiting;
+};
+
 // One read-only preset library: 500 programs, its description and a spare program for numbers out of range.
 class PresetData : public data::Data
 {
@@ -46,7 +93,7 @@ public:
     ProgramData& getProgramData(int programNumber);
     const ProgramData& getProgramData(int programNumber) const;
 
-    std::array<ProgramData, numPrograms> programs;
+    PresetPrograms programs;
     PresetInformation information;
 
 private:

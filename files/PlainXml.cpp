@@ -243,6 +243,17 @@ const PlainXmlNode* PlainXmlNode::firstChildNamed(std::string_view childName) co
 
 bool PlainXmlNode::nameIs(std::string_view otherName) const { return equalsIgnoringCase(name, otherName); }
 
+bool PlainXmlNode::getPlainText(std::string_view& result) const
+{
+    if (firstChild == nullptr)
+        result = {};
+    else if (firstChild->name.empty() && firstChild->nextSibling == nullptr)
+        result = firstChild->text;
+    else
+        return false;
+    return true;
+}
+
 juce::String PlainXmlNode::getAllSubText() const
 {
     // Most elements hold one text or none.

@@ -24,6 +24,9 @@ struct PlainXmlNode
     bool nameIs(std::string_view otherName) const;
     // The texts of the whole subtree in document order.
     juce::String getAllSubText() const;
+    // True when the element holds one text or none: then text is its UTF-8 bytes, which getAllSubText
+    // would give as a String.
+    bool getPlainText(std::string_view& result) const;
 
     template <class Fn>
     void forEachChildElement(Fn&& fn) const

@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -164,16 +167,17 @@ bool keepAside(const juce::File& index)
 // stay where they are, as they are. True when the index changed.
 bool adoptUnnamedLibraries(const juce::File& folder, juce::XmlElement& root)
 {
-    juce::StringArray named;
+    // Looked up once for each file in the folder: a thousand libraries make a thousand of each.
+    std::set<juce::String> named;
     for (auto* entry : root.getChildIterator())
-        named.add(installedFile(folder, *entry).getFileName());
+        named.insert(installedFile(folder, *entry).getFileName());
     juce::StringArray unnamed;
     const auto extension = PresetFileManager::installedExtension;
     for (const auto& found :
          juce::RangedDirectoryIterator(folder, false, juce::String("*") + extension, juce::File::findFiles))
     {
         const auto name = found.getFile().getFileName();
-        if (name.endsWith(extension) && PresetFileManager::makeSafeFileName(name) == name && !named.contains(name) &&
+        if (name.endsWith(extension) && PresetFileManager::makeSafeFileName(name) == name && named.count(name) == 0 &&
             isRegularFile(found.getFile()))
             unnamed.add(name);
     }
@@ -347,6 +351,53 @@ juce::File writeTemporaryFile(const void* data, size_t size, const juce::String&
     }
     return {};
 }
+
+struct ReadResult
+{
+    std::unique_ptr<x47390_data::PresetData> preset;
+    int code = file::ReadError::failedToUncompressZipFile;
+};
+
+// Reads the files on several threads at once, each into a record of its own that the list then takes
+// over (a copy would hold the library twice until the reading is over). A file after one that failed is
+// not read, nor is any once stop is set. The record held at a place goes just before that place is read.
+std::vector<ReadResult> readFiles(const std::vector<juce::File>& files,
+                                  std::vector<std::unique_ptr<x47390_data::PresetData>>& previous,
+                                  const std::atomic<bool>& stop)
+{
+    std::vector<ReadResult> results(files.size());
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFailure{files.size()};
+    const auto readFrom = [&]
+    {
+        for (size_t i = next++; i < files.size(); i = next++)
+        {
+            if (i < previous.size())
+                previous[i].reset();
+            if (stop || i > firstFailure || files[i] == juce::File())
+                continue; // not read: the list ends before it
+            results[i].code = readLibrary(files[i], results[i].preset);
+            if (results[i].code != file::ReadError::noError)
+                for (auto failed = firstFailure.load(); i < failed && !firstFailure.compare_exchange_weak(failed, i);)
+                {
+                }
+        }
+    };
+    workerThreads::run(workerThreads::countFor(files.size(), PresetFileManager::maximumReadingThreads), readFrom);
+    return results;
+}
+
+// The list takes the records in order up to the first file that failed, whose read error is returned.
+int addInOrder(std::vector<ReadResult>& results, x47390_data::PresetLibrary& libraries)
+{
+    for (auto& result : results)
+    {
+        if (result.preset == nullptr)
+            return result.code;
+        libraries.addPresetData(std::move(result.preset));
+    }
+    return file::ReadError::noError;
+}
 } // namespace
 
 // Created at start: what saves that a crash cut short left in the folder goes first; what lies there without
@@ -364,7 +415,8 @@ PresetFileManager::PresetFileManager()
 
 std::function<juce::File()> PresetFileManager::preferencesFolder;
 
-PresetFileManager::~PresetFileManager() = default;
+// A read still running stops before the manager goes; its threads touch nothing else of the program.
+PresetFileManager::~PresetFileManager() { stopReadingPresetLibraries(); }
 
 juce::File PresetFileManager::getPresetFolder()
 {
@@ -453,60 +505,132 @@ bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmp
     return installed && written;
 }
 
+std::vector<juce::File> PresetFileManager::getInstalledFiles() const
+{
+    std::vector<juce::File> files;
+    for (auto* entry : indexRoot->getChildIterator())
+        files.push_back(getInstalledFile(*entry));
+    return files;
+}
+
 int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& libraries) const
 {
     // The records held so far go one by one, each just before its place is read again: what they free is
     // taken by the next reads instead of going back to the system and being faulted in anew.
     auto previous = libraries.takeAll();
-    std::vector<juce::File> files;
-    for (auto* entry : indexRoot->getChildIterator())
-        files.push_back(getInstalledFile(*entry));
-
-    // A user may have installed a hundred libraries, all read before the window shows: several files are
-    // read at once, each into a record of its own, and the records join the list in index order.
-    struct Result
-    {
-        std::unique_ptr<x47390_data::PresetData> preset;
-        int code = file::ReadError::failedToUncompressZipFile;
-    };
-    std::vector<Result> results(files.size());
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> firstFailure{files.size()};
-    const auto readFiles = [&]
-    {
-        for (size_t i = next++; i < files.size(); i = next++)
-        {
-            if (i < previous.size())
-                previous[i].reset();
-            if (i > firstFailure || files[i] == juce::File())
-                continue; // not read: the list ends before it
-            // Each file is read into a new record that the list then takes over: a copy would hold the
-            // library twice until the reading is over.
-            results[i].code = readLibrary(files[i], results[i].preset);
-            if (results[i].code != file::ReadError::noError)
-                for (auto failed = firstFailure.load(); i < failed && !firstFailure.compare_exchange_weak(failed, i);)
-                {
-                }
-        }
-    };
-
-    workerThreads::run(workerThreads::countFor(files.size(), maximumReadingThreads), readFiles);
-
-    for (auto& result : results)
-    {
-        if (result.preset == nullptr)
-            return result.code;
-        libraries.addPresetData(std::move(result.preset));
-    }
-    return file::ReadError::noError;
+    const auto files = getInstalledFiles();
+    const std::atomic<bool> neverStop{false};
+    auto results = readFiles(files, previous, neverStop);
+    return addInOrder(results, libraries);
 }
 
-int PresetFileManager::reloadPresetLibraries() const
+int PresetFileManager::reloadPresetLibraries()
 {
+    stopReadingPresetLibraries();
     const int code = reloadPresetLibraries(x47390_data::DataCenter::getInstance()->getPresetLibrary());
     if (code == file::ReadError::noError)
         data::PresetDataChangeBroadcaster::getInstance()->notifyPresetDataChanged();
     return code;
+}
+
+struct PresetFileManager::Reading
+{
+    unsigned number = 0;
+    std::vector<juce::File> files;
+    std::function<void(int)> whenRead;
+    std::vector<ReadResult> results;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+namespace
+{
+// Tells apart the reads of every manager of this run: a message of one stopped, or of a manager gone, finds
+// no read of its number.
+unsigned lastReadNumber = 0;
+
+template <class Fn>
+void callManager(Fn&& fn)
+{
+    juce::MessageManager::callAsync(
+        [fn]
+        {
+            if (auto* manager = PresetFileManager::getInstanceWithoutCreating())
+                fn(*manager);
+        });
+}
+} // namespace
+
+void PresetFileManager::startReadingPresetLibraries(std::function<void(int)> whenRead)
+{
+    stopReadingPresetLibraries();
+    reading = std::make_unique<Reading>();
+    const auto number = ++lastReadNumber;
+    reading->number = number;
+    reading->files = getInstalledFiles();
+    reading->whenRead = std::move(whenRead);
+    // From the message loop: at start, the window is made and shown first.
+    callManager([number](PresetFileManager& manager) { manager.beginReading(number); });
+}
+
+void PresetFileManager::beginReading(unsigned number)
+{
+    if (reading == nullptr || reading->number != number || reading->thread.joinable())
+        return;
+    auto& read = *reading;
+    const auto readAll = [&read]
+    {
+        try
+        {
+            std::vector<std::unique_ptr<x47390_data::PresetData>> nothingHeld;
+            read.results = readFiles(read.files, nothingHeld, read.stop);
+        }
+        catch (...)
+        {
+            read.results.clear(); // the first file counts as failed
+        }
+    };
+    try
+    {
+        read.thread = std::thread(
+            [readAll, number]
+            {
+                readAll();
+                callManager([number](PresetFileManager& manager) { manager.finishReading(number); });
+            });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: read here, as a reload does.
+        readAll();
+        finishReading(number);
+    }
+}
+
+void PresetFileManager::finishReading(unsigned number)
+{
+    if (reading == nullptr || reading->number != number)
+        return;
+    if (reading->thread.joinable())
+        reading->thread.join();
+    const auto read = std::move(reading);
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    libraries.clear();
+    read->results.resize(read->files.size());
+    const int code = addInOrder(read->results, libraries);
+    data::PresetDataChangeBroadcaster::getInstance()->notifyPresetDataChanged();
+    if (read->whenRead)
+        read->whenRead(code);
+}
+
+void PresetFileManager::stopReadingPresetLibraries()
+{
+    if (reading == nullptr)
+        return;
+    reading->stop = true;
+    if (reading->thread.joinable())
+        reading->thread.join();
+    reading.reset();
 }
 
 bool PresetFileManager::installFactoryPresetLibrary()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace x47390_data
 {
@@ -23,7 +24,7 @@ namespace x47390_file
 // memory is then what was written. When made (at start), it adopts what lies in the folder without an
 // entry: a preset library whose DataID no entry holds gets one at the end, and an entry that names no file
 // there takes the library of its DataID; anything else stays as it is, and no start deletes a file.
-// Message thread only.
+// Message thread only; startReadingPresetLibraries reads on threads of its own.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:
@@ -58,7 +59,20 @@ public:
     // list is filled on the calling thread.
     int reloadPresetLibraries(x47390_data::PresetLibrary& libraries) const;
     // The same for the data centre's preset libraries; on success the preset-data observers are told.
-    int reloadPresetLibraries() const;
+    // A read started by startReadingPresetLibraries is stopped: this one wins.
+    int reloadPresetLibraries();
+
+    // The same read away from the message thread, so that a start with many libraries shows its window
+    // first: it begins from the message loop, the files are read on worker threads, and the data
+    // centre's list takes the libraries on the message thread, where the preset-data observers are then
+    // told (after a failed file too: the libraries before it are there) and whenRead gets the read
+    // error. A later read, of either kind, wins: this one's libraries are then dropped, and whenRead is
+    // never called.
+    void startReadingPresetLibraries(std::function<void(int)> whenRead);
+    // From startReadingPresetLibraries until its libraries are in the list or dropped.
+    bool isReadingPresetLibraries() const noexcept { return reading != nullptr; }
+    // Stops a read of startReadingPresetLibraries and waits for its threads; its libraries are dropped.
+    void stopReadingPresetLibraries();
 
     // When nothing is installed, installs the factory preset library built into the program.
     // Returns true when it was installed.
@@ -81,6 +95,12 @@ private:
     // The import; the factory install asks for an index that is empty on disk too.
     bool importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex);
 
+    std::vector<juce::File> getInstalledFiles() const;
+    void beginReading(unsigned number);
+    void finishReading(unsigned number);
+
     std::unique_ptr<juce::XmlElement> indexRoot;
+    struct Reading;
+    std::unique_ptr<Reading> reading;
 };
 } // namespace x47390_file

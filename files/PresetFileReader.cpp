@@ -14,6 +14,7 @@ PresetFileReader::~PresetFileReader() = default;
 int PresetFileReader::read(const juce::File& file)
 {
     ZipLibraryFileReader reader(file);
+    reader.deferProgramTexts = true;
     if (const int code = reader.parse())
         return code;
 
@@ -34,8 +35,17 @@ int PresetFileReader::read(const juce::File& file)
     preset.information.copyFrom(reader.presetInformationEntries.front().information);
 
     const size_t count = std::min(reader.programEntries.size(), preset.programs.size());
+    size_t textBytes = 0;
     for (size_t i = 0; i < count; ++i)
-        preset.programs[i] = reader.programEntries[i].program; // hashed as it was read
+        textBytes += reader.programEntries[i].programmerBytes.size() + reader.programEntries[i].commentBytes.size();
+    preset.programs.startTexts(textBytes);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& entry = reader.programEntries[i];
+        preset.programs.takeWithoutTexts(i) = entry.program; // hashed as it was read
+        if (entry.textsDeferred)
+            preset.programs.setWaitingTexts(i, entry.programmerBytes, entry.commentBytes);
+    }
     return file::ReadError::noError;
 }
 } // namespace x47390_file

@@ -83,18 +83,50 @@ bool readInformation(const Bytes& bytes, Record& record, PlainXmlDocument&)
     return root != nullptr && record.loadInformationFromXml(*root);
 }
 
+using ProgramEntry = ZipLibraryFileReader::ProgramFileInformation;
+
 // Hundreds of program information documents: those in our writer's plain form are read without the
-// general parser, to the same texts.
-bool readInformation(const Bytes& bytes, x47390_data::ProgramData& program, PlainXmlDocument& document)
+// general parser, to the same texts. A reader that defers the texts keeps the bytes of each that is one
+// plain text (or none) instead.
+bool readInformation(const Bytes& bytes, ProgramEntry& entry, PlainXmlDocument& document, bool deferTexts)
 {
     const auto* root = document.parse(bytes.data, bytes.size);
     if (root == nullptr)
-        return readInformation<x47390_data::ProgramData>(bytes, program, document);
+        return readInformation<x47390_data::ProgramData>(bytes, entry.program, document);
     if (!root->nameIs("sonavire_ProgramInformation"))
         return false;
-    childText(*root, "Programmer", program.information.programmer);
-    childText(*root, "Comment", program.information.comment);
+    const auto* programmer = root->firstChildNamed("Programmer");
+    const auto* comment = root->firstChildNamed("Comment");
+    if (deferTexts && programmer != nullptr && comment != nullptr && programmer->getPlainText(entry.programmerBytes) &&
+        comment->getPlainText(entry.commentBytes))
+    {
+        entry.textsDeferred = true;
+        return true;
+    }
+    childText(*root, "Programmer", entry.program.information.programmer);
+    childText(*root, "Comment", entry.program.information.comment);
     return true;
+}
+
+template <class Record>
+bool readInformation(const Bytes& bytes, Record& record, PlainXmlDocument& document, bool)
+{
+    return readInformation(bytes, record, document);
+}
+
+// The records of one member take the texts the first of them read.
+template <class Record>
+void copyInformation(Record& target, const Record& source)
+{
+    target.information = source.information;
+}
+
+void copyInformation(ProgramEntry& target, const ProgramEntry& source)
+{
+    target.program.information = source.program.information;
+    target.textsDeferred = source.textsDeferred;
+    target.programmerBytes = source.programmerBytes;
+    target.commentBytes = source.commentBytes;
 }
 
 // The records whose information was read, by the member it came from: an index may name one member for
@@ -120,7 +152,7 @@ enum class BinaryBytes
 template <class Record, size_t size>
 int checkPair(const Bytes* binary, const Bytes* information, Record& record, std::array<juce::uint8, size>& target,
               BinaryBytes allowed, int missing, int damagedBinary, int badInformation, PlainXmlDocument& document,
-              ReadInformation<Record>& alreadyRead)
+              ReadInformation<Record>& alreadyRead, bool deferTexts = false)
 {
     if (binary == nullptr || information == nullptr)
         return missing;
@@ -129,10 +161,10 @@ int checkPair(const Bytes* binary, const Bytes* information, Record& record, std
     std::memcpy(target.data(), binary->data, size);
     if (const auto found = alreadyRead.find(information); found != alreadyRead.end())
     {
-        record.information = found->second->information;
+        copyInformation(record, *found->second);
         return ReadError::noError;
     }
-    if (!readInformation(*information, record, document))
+    if (!readInformation(*information, record, document, deferTexts))
         return badInformation;
     alreadyRead.emplace(information, &record);
     return ReadError::noError;
@@ -299,12 +331,12 @@ int ZipLibraryFileReader::checkEntries()
 
     // One plain tree's storage serves every information document in turn.
     PlainXmlDocument document;
-    ReadInformation<x47390_data::ProgramData> programInformation;
+    ReadInformation<ProgramFileInformation> programInformation;
     for (auto& entry : programEntries)
-        if (const int code = checkPair(member(entry.binaryName), member(entry.informationName), entry.program,
+        if (const int code = checkPair(member(entry.binaryName), member(entry.informationName), entry,
                                        entry.program.binary, BinaryBytes::any, ReadError::programDataMissing,
                                        ReadError::failedToReadProgramBinary, ReadError::failedToReadProgramInformation,
-                                       document, programInformation))
+                                       document, programInformation, deferProgramTexts))
             return code;
     // Hundreds of programs are hashed together.
     std::vector<x47390_data::ProgramData*> programs;

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
 #include <vector>
 
 namespace x47390_file
@@ -34,6 +35,11 @@ public:
         juce::String binaryName;
         // A copy of the initial program: making a new one would hash it again, for each of 500 entries.
         x47390_data::ProgramData program{x47390_data::getDefaultProgramData()};
+        // With deferProgramTexts, a member whose texts are plain leaves them as its bytes, not in program;
+        // the views point into the reader's members.
+        bool textsDeferred = false;
+        std::string_view programmerBytes;
+        std::string_view commentBytes;
     };
 
     class PresetInformationFileInformation
@@ -71,6 +77,10 @@ public:
     // Returns a read-error index; only after 0 may the entry lists be taken over. Call once. Memory that
     // runs out while the file is read fails the file (as an archive that cannot be extracted).
     int parse();
+
+    // Set before parse: the Programmer and Comment texts of plain program information members are checked
+    // as today but left as bytes in the program entries, for a record that makes them into texts later.
+    bool deferProgramTexts = false;
 
     std::vector<FavoriteFileInformation> livesetEntries;
     std::vector<ProgramFileInformation> programEntries;

@@ -167,6 +167,9 @@ TEST_F(StartupRoutine, FactoryPresetsAreInstalledOnlyIntoAnEmptyIndexWithoutTemp
     start();
     const auto presets = folder().getChildFile("Preset Data");
     EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFiles, "*.isnvrpreset"), 1);
+    // The libraries are read once the message loop runs.
+    ASSERT_TRUE(testsupport::runMessageLoopUntil(
+        [] { return !x47390_file::PresetFileManager::getInstance()->isReadingPresetLibraries(); }));
     EXPECT_EQ(x47390_data::DataCenter::getInstance()->getPresetLibrary().getNumPresetData(), 1);
     EXPECT_EQ(temporary.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 

@@ -98,8 +98,9 @@ TEST_P(PresetWindowRealProgram, OpensAtItsBoundsAndItsProgramsAreDraggedIntoTheP
     const auto waitFor = [&](const std::function<bool()>& condition)
     { return program.waitWhileMoving(main, rest, condition); };
 
-    // Open the factory library: its first program row gets its text.
+    // Open the factory library, once it has been read and its row painted: its first program row gets its text.
     ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 0); }));
+    ASSERT_TRUE(waitFor([&] { return hasLightPixels(program.screenshot(presets), {20, 5, 150, 15}); }));
     program.clickIn(presets, {8, 12});
     ASSERT_TRUE(waitFor([&] { return hasLightPixels(program.screenshot(presets), {40, 25 + 5, 150, 15}); }));
 

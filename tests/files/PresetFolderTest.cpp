@@ -36,6 +36,15 @@ juce::String listed(const juce::StringArray& names)
     return "{" + names.joinIntoString(", ") + "}";
 }
 
+// Counts what the preset-data observers are told while it exists.
+struct PresetChangesHeard : data::PresetDataChangeBroadcasterObserver
+{
+    PresetChangesHeard() { data::PresetDataChangeBroadcaster::getInstance()->addListener(this); }
+    ~PresetChangesHeard() override { data::PresetDataChangeBroadcaster::getInstance()->removeListener(this); }
+    void presetDataChanged() override { ++calls; }
+    int calls = 0;
+};
+
 // Every test gets its own preferences folder (XDG_CONFIG_HOME) and temporary folder (TMPDIR), and a
 // fresh manager, as at a new start of the program.
 class PresetFolder : public ::testing::Test
@@ -466,13 +475,7 @@ TEST_F(PresetFolder, ReloadStopsAtTheFirstLibraryThatCannotBeRead)
 
 TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversOnlyOnSuccess)
 {
-    struct Observer : data::PresetDataChangeBroadcasterObserver
-    {
-        void presetDataChanged() override { ++calls; }
-        int calls = 0;
-    } observer;
-    auto* broadcaster = data::PresetDataChangeBroadcaster::getInstance();
-    broadcaster->addListener(&observer);
+    PresetChangesHeard observer;
 
     ASSERT_TRUE(manager().installFactoryPresetLibrary());
     ASSERT_TRUE(manager().importPresetFile(writePreset("Second", "Second")));
@@ -487,8 +490,73 @@ TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversOnlyOnSuccess)
     testsupport::drainMessageLoop();
     EXPECT_EQ(observer.calls, 1);
 
-    broadcaster->removeListener(&observer);
     libraries.clear();
+}
+
+// The start reads the libraries away from the message thread: the list takes them on the message loop, in
+// index order up to the first that cannot be read, and the observers are told either way. A later read or
+// reload wins, and a manager that goes while it reads waits for its threads.
+TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
+{
+    PresetChangesHeard observer;
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    const auto listedNames = [&]
+    {
+        juce::StringArray names;
+        for (int i = 0; i < libraries.getNumPresetData(); ++i)
+            names.add(libraries.getPresetData(i).information.dataID);
+        return listed(names);
+    };
+    const auto read = [&](int& code)
+    {
+        code = -1;
+        manager().startReadingPresetLibraries([&code](int result) { code = result; });
+        EXPECT_TRUE(manager().isReadingPresetLibraries());
+        return testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); });
+    };
+
+    ASSERT_TRUE(manager().installFactoryPresetLibrary());
+    for (const auto* id : {"Second", "Third", "Fourth", "Fifth", "Sixth"})
+        ASSERT_TRUE(install(id));
+    libraries.addPresetData(x47390_data::PresetData());
+    int code = -1;
+    ASSERT_TRUE(read(code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(listedNames(), "{SNVR-FACTORY-0001, Second, Third, Fourth, Fifth, Sixth}");
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls == 1; }));
+
+    ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Fourth.isnvrpreset").deleteFile());
+    ASSERT_TRUE(read(code));
+    EXPECT_EQ(code, file::ReadError::failedToUncompressZipFile);
+    EXPECT_EQ(listedNames(), "{SNVR-FACTORY-0001, Second, Third}");
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls == 2; }));
+
+    // Read twice, or read and then reloaded: only the later one is heard from.
+    ASSERT_TRUE(install("Fourth"));
+    int first = -1;
+    manager().startReadingPresetLibraries([&first](int result) { first = result; });
+    ASSERT_TRUE(read(code));
+    EXPECT_EQ(code, 0);
+    manager().startReadingPresetLibraries([&first](int result) { first = result; });
+    libraries.clear();
+    EXPECT_EQ(manager().reloadPresetLibraries(), 0);
+    EXPECT_FALSE(manager().isReadingPresetLibraries());
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(listedNames(), "{SNVR-FACTORY-0001, Second, Third, Fourth, Fifth, Sixth}");
+
+    // Stopped or gone while reading: the list stays as it is.
+    libraries.clear();
+    manager().startReadingPresetLibraries([&first](int result) { first = result; });
+    testsupport::runMessageLoopUntil([] { return false; }, 5);
+    restart();
+    manager().startReadingPresetLibraries([&first](int result) { first = result; });
+    manager().stopReadingPresetLibraries();
+    EXPECT_FALSE(manager().isReadingPresetLibraries());
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(libraries.getNumPresetData(), 0);
+
 }
 
 TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)
