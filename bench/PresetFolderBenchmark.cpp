@@ -4,12 +4,12 @@
 // A reload reports its time per library, the pages it faulted in and the heap it holds per library.
 #include "BenchmarkHarness.h"
 #include "bench/AgainstReference.h"
+#include "bench/BenchPresets.h"
 #include "data/PresetData.h"
 #include "files/FactoryPresetLibrary.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "files/PresetFileManager.h"
 #include "files/PresetFileReader.h"
-#include "files/PresetFileWriter.h"
 
 #include <zlib.h>
 
@@ -118,16 +118,8 @@ x47390_file::PresetFileManager* managerWith(int libraries)
     if (made)
         return manager;
 
-    auto preset = std::make_unique<x47390_data::PresetData>();
-    x47390_file::PresetFileReader(preset.get()).read(sampleFile);
-    const auto source = home.getChildFile("source.snvrpreset");
-    for (int i = 0; i < libraries; ++i)
-    {
-        preset->information.dataID = "BENCH-" + juce::String(i);
-        preset->information.name = "Bench " + juce::String(i);
-        if (x47390_file::PresetFileWriter(preset.get()).write(source) != 0 || !manager->importPresetFile(source))
-            return nullptr;
-    }
+    if (!bench::installCopies(*manager, sampleFile, 0, libraries, home))
+        return nullptr;
     return manager;
 }
 

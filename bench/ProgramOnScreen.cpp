@@ -1,10 +1,7 @@
 #include "bench/ProgramOnScreen.h"
 
-#include "data/PresetData.h"
+#include "bench/BenchPresets.h"
 #include "files/FactoryPresetLibrary.h"
-#include "files/PresetFileManager.h"
-#include "files/PresetFileReader.h"
-#include "files/PresetFileWriter.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -63,16 +60,7 @@ juce::File makeProgramConfig(const juce::File& scratch, int libraries,
     manager->installFactoryPresetLibrary();
     const auto factory = scratch.getChildFile("factory.snvrpreset");
     factory.replaceWithData(x47390_file::getFactoryPresetLibraryData(), x47390_file::getFactoryPresetLibrarySize());
-    auto preset = std::make_unique<x47390_data::PresetData>();
-    x47390_file::PresetFileReader(preset.get()).read(factory);
-    const auto source = scratch.getChildFile("source.snvrpreset");
-    for (int i = 1; i < libraries; ++i)
-    {
-        preset->information.dataID = "BENCH-" + juce::String(i);
-        preset->information.name = "Bench " + juce::String(i);
-        x47390_file::PresetFileWriter(preset.get()).write(source);
-        manager->importPresetFile(source);
-    }
+    installCopies(*manager, factory, 1, libraries, scratch);
     delete manager;
     if (previousValue != nullptr)
         setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
