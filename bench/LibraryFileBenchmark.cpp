@@ -1,6 +1,7 @@
 // Writing and reading a full library file (500 programs, the live set, 6 user scales, 6 user octaves),
 // in memory (archive bytes only), on a RAM file system and on disk. The in-memory cases run beside zlib
 // alone on the same members, turn about in every iteration, and report the ratio to it.
+#include "bench/AgainstReference.h"
 #include "bench/BenchLibrary.h"
 #include "data/LibraryData.h"
 #include "files/LibraryFileReader.h"
@@ -136,63 +137,10 @@ private:
     z_stream deflater{};
 };
 
-// Wall time, and the process's CPU time, which a busy machine disturbs less.
-struct Seconds
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-double processCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec / 1e9;
-}
-
-template <class Fn>
-Seconds secondsOf(Fn&& fn)
-{
-    const auto cpu = processCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            processCpuSeconds() - cpu};
-}
-
-// Runs ours and the reference in turn, the order swapped each iteration; the benchmark's time is our wall
-// time. The counters give the reference's times and the ratios ours / reference of wall and CPU time.
-template <class Ours, class Reference>
-void againstReference(benchmark::State& state, Ours&& ours, Reference&& reference)
-{
-    Seconds oursTotal, referenceTotal;
-    bool oursFirst = true;
-    for (auto _ : state)
-    {
-        Seconds oursTime, referenceTime;
-        if (oursFirst)
-            oursTime = secondsOf(ours), referenceTime = secondsOf(reference);
-        else
-            referenceTime = secondsOf(reference), oursTime = secondsOf(ours);
-        oursFirst = !oursFirst;
-        state.SetIterationTime(oursTime.wall);
-        oursTotal.wall += oursTime.wall;
-        oursTotal.cpu += oursTime.cpu;
-        referenceTotal.wall += referenceTime.wall;
-        referenceTotal.cpu += referenceTime.cpu;
-    }
-    const auto perIteration = benchmark::Counter::kAvgIterations;
-    state.counters["zlib_ms"] = benchmark::Counter(referenceTotal.wall * 1000, perIteration);
-    state.counters["cpu_ms"] = benchmark::Counter(oursTotal.cpu * 1000, perIteration);
-    state.counters["zlib_cpu_ms"] = benchmark::Counter(referenceTotal.cpu * 1000, perIteration);
-    state.counters["ratio"] = oursTotal.wall / referenceTotal.wall;
-    state.counters["cpu_ratio"] = oursTotal.cpu / referenceTotal.cpu;
-}
-
 void writeInMemory(benchmark::State& state)
 {
     ZlibOnTheMembers zlib(buildArchive());
-    againstReference(
+    bench::againstReference(
         state,
         [&]
         {
@@ -206,7 +154,7 @@ void readInMemory(benchmark::State& state)
 {
     const auto archive = buildArchive();
     ZlibOnTheMembers zlib(archive);
-    againstReference(
+    bench::againstReference(
         state,
         [&]
         {
@@ -253,19 +201,10 @@ void readFile(benchmark::State& state)
     file.deleteFile();
 }
 
-double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double largest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
 // Medians and ranges over repetitions: the ratio to zlib is the figure that holds on a busy machine.
 void againstZlib(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->UseManualTime()
-        ->MinTime(0.3)
-        ->Repetitions(9)
-        ->ReportAggregatesOnly(true)
-        ->ComputeStatistics("min", smallest)
-        ->ComputeStatistics("max", largest)
-        ->Unit(benchmark::kMillisecond);
+    bench::withRange(benchmark->UseManualTime()->MinTime(0.3), 9)->Unit(benchmark::kMillisecond);
 }
 } // namespace
 

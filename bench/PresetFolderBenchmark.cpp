@@ -1,13 +1,15 @@
-// Reading preset libraries, as the start-up does: one preset file, the preset folder with 10, 100, 300 and
-// 1,000 installed libraries, and, for comparison, nothing but zlib inflating the same archive members.
+// Reading preset libraries, as the start-up does: one preset file, in turn with nothing but zlib inflating the
+// same archive members and checking their CRC-32, and the preset folder with 10, 100, 300 and 1,000 installed
+// libraries.
 // A reload reports its time per library, the pages it faulted in and the heap it holds per library.
 #include "BenchmarkHarness.h"
+#include "bench/AgainstReference.h"
+#include "bench/BenchPresets.h"
 #include "data/PresetData.h"
 #include "files/FactoryPresetLibrary.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "files/PresetFileManager.h"
 #include "files/PresetFileReader.h"
-#include "files/PresetFileWriter.h"
 
 #include <zlib.h>
 
@@ -30,9 +32,9 @@ juce::uint32 u32(const juce::uint8* p)
     return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
 }
 
-// The file read into memory and every member inflated with zlib into one reused buffer: the floor of any
-// reader of the archive. No checks but the ones zlib makes.
-size_t inflateEveryMember(const juce::File& file)
+// The file read into memory and every member inflated with zlib into one reused buffer and its CRC-32 checked:
+// the floor of any reader of the archive. No other checks.
+bool inflateEveryMember(const juce::File& file)
 {
     juce::MemoryBlock archive;
     file.loadFileAsData(archive);
@@ -47,7 +49,7 @@ size_t inflateEveryMember(const juce::File& file)
     static std::vector<Bytef> buffer;
     z_stream stream{};
     inflateInit2(&stream, -15);
-    size_t total = 0;
+    bool ok = true;
     for (size_t i = 0; i < count; ++i)
     {
         const auto* record = bytes + at;
@@ -63,17 +65,11 @@ size_t inflateEveryMember(const juce::File& file)
         stream.avail_in = compressed;
         stream.next_out = buffer.data();
         stream.avail_out = uncompressed;
-        inflate(&stream, Z_FINISH);
-        total += stream.total_out;
+        ok = inflate(&stream, Z_FINISH) == Z_STREAM_END && ok;
+        ok = crc32(0, buffer.data(), uncompressed) == u32(record + 16) && ok;
     }
     inflateEnd(&stream);
-    return total;
-}
-
-void inflateMembers(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(inflateEveryMember(sampleFile));
+    return ok;
 }
 
 // The archive layer alone: the directory read and every member inflated and checked (sizes, CRC-32).
@@ -88,16 +84,23 @@ void inflateCheckedMembers(benchmark::State& state)
     }
 }
 
-// Reading into a new record, as the preset folder's reload does for each file.
+// Reading into a new record, as the preset folder's reload does for each file, in turn with zlib alone.
 void readPresetFile(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        auto preset = std::make_unique<x47390_data::PresetData>();
-        if (x47390_file::PresetFileReader(preset.get()).read(sampleFile) != 0)
-            state.SkipWithError("the preset file does not read");
-        benchmark::DoNotOptimize(preset->programs[499].md5);
-    }
+    bench::againstReference(
+        state,
+        [&]
+        {
+            auto preset = std::make_unique<x47390_data::PresetData>();
+            if (x47390_file::PresetFileReader(preset.get()).read(sampleFile) != 0)
+                state.SkipWithError("the preset file does not read");
+            benchmark::DoNotOptimize(preset->programs[499].md5);
+        },
+        [&]
+        {
+            if (!inflateEveryMember(sampleFile))
+                state.SkipWithError("zlib does not inflate the preset file");
+        });
 }
 
 // The manager of a preferences folder holding that many preset libraries: the factory library's programs
@@ -115,16 +118,8 @@ x47390_file::PresetFileManager* managerWith(int libraries)
     if (made)
         return manager;
 
-    auto preset = std::make_unique<x47390_data::PresetData>();
-    x47390_file::PresetFileReader(preset.get()).read(sampleFile);
-    const auto source = home.getChildFile("source.snvrpreset");
-    for (int i = 0; i < libraries; ++i)
-    {
-        preset->information.dataID = "BENCH-" + juce::String(i);
-        preset->information.name = "Bench " + juce::String(i);
-        if (x47390_file::PresetFileWriter(preset.get()).write(source) != 0 || !manager->importPresetFile(source))
-            return nullptr;
-    }
+    if (!bench::installCopies(*manager, sampleFile, 0, libraries, home))
+        return nullptr;
     return manager;
 }
 
@@ -164,9 +159,13 @@ void reloadPresetFolder(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(inflateMembers)->Name("PresetFile/InflateMembersOnly")->Unit(benchmark::kMillisecond);
+BENCHMARK(readPresetFile)
+    ->Name("PresetFile/ReadAgainstZlib")
+    ->UseManualTime()
+    ->MinTime(0.3)
+    ->Apply([](benchmark::internal::Benchmark* b) { bench::withRange(b, 9); })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(inflateCheckedMembers)->Name("PresetFile/InflateAndCheckMembers")->Unit(benchmark::kMillisecond);
-BENCHMARK(readPresetFile)->Name("PresetFile/Read")->Unit(benchmark::kMillisecond);
 BENCHMARK(reloadPresetFolder)
     ->Name("PresetFolder/Reload")
     ->Arg(10)

@@ -1,8 +1,11 @@
-// The preset window with 100 installed preset libraries (50,000 programs): building the tree, opening
-// the window until its first paint, and scrolling through every program with all libraries open.
-// Needs a display (run it under xvfb-run).
+// The preset window with 100 installed preset libraries (50,000 programs), in the benchmark's process: building
+// the tree, the window made and its content painted into an image, and scrolling through every program with all
+// libraries open. With --program=<the built program>, also the real program's Ctrl+P, from the key to the
+// window on the screen. Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
+#include "bench/AgainstReference.h"
+#include "bench/ProgramOnScreen.h"
 #include "app/LayerConnections.h"
 #include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
@@ -13,6 +16,9 @@
 namespace
 {
 constexpr int installedLibraries = 100;
+juce::File realProgram;
+juce::File scratchFolder;
+juce::File realProgramConfig;
 
 void fillPresetLibraries()
 {
@@ -57,6 +63,41 @@ void showWindow(benchmark::State& state)
     }
 }
 
+// The real program with as many preset libraries, started afresh for each repetition and left to rest: Ctrl+P
+// in its main window, as a user sees the first open, from the key reaching the X server to the preset window
+// drawn on the screen (the time reported). The counters: the first and the last map of a new window (the toolkit
+// may replace the window it has just shown), and the last drawing into any window before the screen rested.
+void realProgramOpensWindow(benchmark::State& state)
+{
+    bench::ProgramOnScreen::Options options;
+    options.executable = realProgram;
+    options.configHome = realProgramConfig;
+    options.scratch = scratchFolder;
+    options.bridgeSocket = scratchFolder.getChildFile("none.sock").getFullPathName();
+    for (auto _ : state)
+    {
+        bench::ProgramOnScreen program(options);
+        const auto window = program.waitForWindow("sonavire");
+        if (window == 0)
+        {
+            state.SkipWithError("the main window did not come");
+            break;
+        }
+        program.movePointerInto(window);
+        program.waitUntilQuiet(window);
+        const auto response = program.respondTo(window, "Control_L", "p", true);
+        if (response.newWindowDrawnMs < 0)
+        {
+            state.SkipWithError("no preset window came");
+            break;
+        }
+        state.SetIterationTime(response.newWindowDrawnMs / 1000.0);
+        state.counters["first_map_ms"] = response.firstMapMs;
+        state.counters["last_map_ms"] = response.lastMapMs;
+        state.counters["settled_ms"] = response.lastDamageMs;
+    }
+}
+
 // One step: move the view down by a page and paint the rows now visible.
 void scrollTree(benchmark::State& state)
 {
@@ -79,10 +120,21 @@ BENCHMARK(scrollTree)->Name("PresetWindow/ScrollPage100")->Unit(benchmark::kMicr
 
 int main(int argc, char** argv)
 {
+    realProgram = bench::takeProgramArgument(argc, argv);
     return bench::runBenchmarks(
         argc, argv,
-        [](const juce::File&)
+        [](const juce::File& scratch)
         {
+            if (realProgram != juce::File())
+            {
+                scratchFolder = scratch;
+                realProgramConfig = bench::makeProgramConfig(scratch, installedLibraries);
+                bench::withRange(benchmark::RegisterBenchmark("PresetWindow/RealProgramCtrlP100", realProgramOpensWindow)
+                                     ->UseManualTime()
+                                     ->Iterations(1),
+                                 9)
+                    ->Unit(benchmark::kMillisecond);
+            }
             x47390_application::connectLayers();
             x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
             auto* fonts = ui::FontLibrary::getInstance();

@@ -5,35 +5,31 @@
 //     chooser open, and the communication dialog showing a failed transfer.
 // The instrument runs in this process on the MIDI socket bridge; the program runs on the X server of
 // $DISPLAY and is driven with key presses through the XTest extension. Beside the CPU share, how often the
-// program's threads woke up (gave up the CPU to wait), all threads and the main thread alone.
+// program's threads woke up (gave up the CPU to wait), all threads (also those that ended meanwhile) and the
+// main thread alone. Every run measures every case; the table gives the median and range over the runs.
 // A second build of the program (say, one built from main) takes turns with the first, so both see the
 // same load.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_program_cpu <program> [runs] [idle seconds] [other build]
+#include "bench/ProgramOnScreen.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
 
 #include <juce_core/juce_core.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <algorithm>
-#include <chrono>
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ProgramOnScreen;
 using simulator::MessageKind;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -60,22 +56,65 @@ long long cpuNanoseconds(pid_t pid)
     return (long long) time.tv_sec * 1000000000LL + time.tv_nsec;
 }
 
-// Times the program's threads gave up the CPU to wait, all of them (first) and the main thread (second).
-std::pair<long, long> wakeUps(pid_t pid)
+// Times the program's threads gave up the CPU to wait since the counter was made: all of them and the main thread
+// alone. The kernel counts them per thread and forgets a thread's count when it ends, so every thread's count is
+// read every 10 ms and an ended thread keeps the count last read: what it did in its last 10 ms is lost, and so
+// is a thread that lived less than that.
+class WakeUpCounter
 {
-    std::pair<long, long> counts{0, 0};
-    const juce::File tasks("/proc/" + juce::String(pid) + "/task");
-    for (const auto& task : tasks.findChildFiles(juce::File::findDirectories, false))
-        for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
-            if (line.startsWith("voluntary_ctxt_switches:"))
+public:
+    explicit WakeUpCounter(pid_t p) : pid(p)
+    {
+        read();
+        atStart = counts;
+        sampler = std::thread([this] {
+            while (!stopping)
             {
-                const long count = (long) line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
-                counts.first += count;
-                if (task.getFileName() == juce::String(pid))
-                    counts.second += count;
+                pause(10);
+                read();
             }
-    return counts;
-}
+        });
+    }
+
+    ~WakeUpCounter() { stop(); }
+
+    // Stops reading; the counts since the start, all threads (first) and the main thread (second).
+    std::pair<long, long> stop()
+    {
+        if (sampler.joinable())
+        {
+            stopping = true;
+            sampler.join();
+            read();
+        }
+        std::pair<long, long> since{0, 0};
+        for (const auto& [thread, count] : counts)
+        {
+            const auto before = atStart.find(thread);
+            const long added = count - (before != atStart.end() ? before->second : 0); // a new thread starts at 0
+            since.first += added;
+            if (thread == pid)
+                since.second += added;
+        }
+        return since;
+    }
+
+private:
+    void read()
+    {
+        const juce::File tasks("/proc/" + juce::String(pid) + "/task");
+        for (const auto& task : tasks.findChildFiles(juce::File::findDirectories, false))
+            for (const auto& line : juce::StringArray::fromLines(task.getChildFile("status").loadFileAsString()))
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    counts[task.getFileName().getIntValue()] =
+                        (long) line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    }
+
+    const pid_t pid;
+    std::map<int, long> counts, atStart;
+    std::atomic<bool> stopping{false};
+    std::thread sampler;
+};
 
 // The program's CPU over a stretch of wall time, as a share of one core, and its wake-ups a second.
 struct Share
@@ -83,174 +122,34 @@ struct Share
     pid_t pid;
     Clock::time_point start = Clock::now();
     long long cpuStart;
-    std::pair<long, long> wakeUpsStart;
+    WakeUpCounter wakeUps;
 
-    explicit Share(pid_t p) : pid(p), cpuStart(cpuNanoseconds(p)), wakeUpsStart(wakeUps(p)) {}
+    explicit Share(pid_t p) : pid(p), cpuStart(cpuNanoseconds(p)), wakeUps(p) {}
 
     double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
     double percent() const { return 100.0 * (double) (cpuNanoseconds(pid) - cpuStart) / 1e9 / seconds(); }
 
-    // All threads' wake-ups a second, and the main thread's.
-    std::pair<double, double> wakeUpsPerSecond() const
+    // All threads' wake-ups a second, and the main thread's; ends the counting.
+    std::pair<double, double> wakeUpsPerSecond()
     {
-        const auto now = wakeUps(pid);
-        return {(double) (now.first - wakeUpsStart.first) / seconds(),
-                (double) (now.second - wakeUpsStart.second) / seconds()};
+        const auto elapsed = seconds();
+        const auto counted = wakeUps.stop();
+        return {(double) counted.first / elapsed, (double) counted.second / elapsed};
     }
-};
-
-class Screen
-{
-public:
-    explicit Screen(Display* d) : display(d), root(DefaultRootWindow(d)) {}
-
-    std::vector<std::pair<Window, juce::String>> windowsOf(pid_t pid)
-    {
-        std::vector<std::pair<Window, juce::String>> found;
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
-            return found;
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        for (unsigned i = 0; i < count; ++i)
-        {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
-                continue;
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, remaining = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                   &remaining, &data)
-                    == Success
-                && data != nullptr)
-            {
-                if ((pid_t) *reinterpret_cast<unsigned long*>(data) == pid)
-                    found.emplace_back(children[i], title(children[i]));
-                XFree(data);
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
-
-    Window waitForWindow(pid_t pid, const juce::String& titleStart, int timeoutMs = 20000)
-    {
-        Window window = 0;
-        waitUntil(
-            [&] {
-                for (const auto& [candidate, name] : windowsOf(pid))
-                    if (name.startsWith(titleStart))
-                        window = candidate;
-                return window != 0;
-            },
-            timeoutMs);
-        // Let it settle: the toolkit may replace a new window right after showing it.
-        pause(300);
-        for (const auto& [candidate, name] : windowsOf(pid))
-            if (name.startsWith(titleStart))
-                return candidate;
-        return 0;
-    }
-
-    // Keys go to the window under the pointer on a server without a window manager.
-    void movePointerInto(Window window)
-    {
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), x + 300, y + 200, 0);
-        XSync(display, False);
-    }
-
-    void pressKeyIn(Window window, const char* modifier, const char* key)
-    {
-        movePointerInto(window);
-        pause(50);
-        const KeyCode held = modifier != nullptr ? XKeysymToKeycode(display, XStringToKeysym(modifier)) : 0;
-        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key));
-        if (held != 0)
-            XTestFakeKeyEvent(display, held, True, 0);
-        XTestFakeKeyEvent(display, code, True, 0);
-        XTestFakeKeyEvent(display, code, False, 0);
-        if (held != 0)
-            XTestFakeKeyEvent(display, held, False, 0);
-        XSync(display, False);
-    }
-
-private:
-    juce::String title(Window window)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        juce::String text;
-        if (XGetWindowProperty(display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &items,
-                               &remaining, &data)
-                == Success
-            && data != nullptr)
-        {
-            text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) items);
-            XFree(data);
-        }
-        return text;
-    }
-
-    Display* display;
-    Window root;
 };
 
 // One start of the program against the instrument, with its own preferences (automatic receive off).
-class Program
+ProgramOnScreen::Options programOptions(const juce::File& executable, const juce::File& scratch,
+                                        const juce::String& socket)
 {
-public:
-    Program(const juce::File& executable, const juce::File& scratch, const juce::String& socket)
-    {
-        const auto config = scratch.getChildFile("config");
-        const auto preferences = config.getChildFile("VEXO sonavire Sound Librarian/PreferencesData.xml");
-        preferences.getParentDirectory().createDirectory();
-        preferences.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PreferencesData><AutoReceive Value=\"0\"/>"
-                                    "<MainWindowPositionX Value=\"100\"/><MainWindowPositionY Value=\"50\"/>"
-                                    "<MainWindowHeight Value=\"700\"/></PreferencesData>\n");
-        const auto runtime = scratch.getChildFile("run");
-        runtime.createDirectory();
-        const auto temporary = scratch.getChildFile("tmp");
-        temporary.createDirectory();
-        environment = {"XDG_CONFIG_HOME=" + config.getFullPathName().toStdString(),
-                       "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
-                       "TMPDIR=" + temporary.getFullPathName().toStdString(),
-                       "SONAVIRE_MIDI_BRIDGE=" + socket.toStdString()};
-        const auto path = executable.getFullPathName().toStdString();
-        std::fflush(stdout);
-        pid = fork();
-        if (pid == 0)
-        {
-            for (auto& setting : environment)
-                putenv(setting.data());
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execl(path.c_str(), path.c_str(), (char*) nullptr);
-            _exit(127);
-        }
-    }
-
-    ~Program()
-    {
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-
-    pid_t pid = -1;
-
-private:
-    std::vector<std::string> environment;
-};
+    ProgramOnScreen::Options options;
+    options.executable = executable;
+    options.scratch = scratch;
+    options.configHome = bench::makeProgramConfig(scratch, 1);
+    options.bridgeSocket = socket;
+    return options;
+}
 
 double median(std::vector<double> values)
 {
@@ -263,7 +162,7 @@ struct Case
 {
     std::vector<double> percent, wakeUps, mainWakeUps;
 
-    void add(const Share& share)
+    void add(Share& share)
     {
         percent.push_back(share.percent());
         const auto rates = share.wakeUpsPerSecond();
@@ -280,22 +179,21 @@ struct Figures
 
 // Starts the program and asks for the library until the first request reaches the instrument (the first
 // Ctrl+L may come before the search has found it: the dialog then says so and is closed).
-bool startReceive(Screen& screen, const Program& program, Window window, simulator::SimulatedInstrument& instrument)
+bool startReceive(ProgramOnScreen& program, unsigned long window, simulator::SimulatedInstrument& instrument)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
-        screen.pressKeyIn(window, "Control_L", "l");
+        program.pressKeyIn(window, "Control_L", "l");
         if (waitUntil([&] { return instrument.getCount(MessageKind::programRequest) > 0; }, 3000))
             return true;
-        if (const auto dialog = screen.waitForWindow(program.pid, "Receive Library", 3000))
-            screen.pressKeyIn(dialog, nullptr, "Return");
+        if (const auto dialog = program.waitForWindow("Receive Library", 3000))
+            program.pressKeyIn(dialog, nullptr, "Return");
         pause(1000);
     }
     return false;
 }
 
-bool runOnce(const juce::File& executable, const juce::File& scratch, Display* display, int idleSeconds,
-             Figures& figures)
+bool runOnce(const juce::File& executable, const juce::File& scratch, int idleSeconds, Figures& figures)
 {
     simulator::SimulatedInstrument instrument;
     instrument.setReplyDelayMs(2);
@@ -305,9 +203,8 @@ bool runOnce(const juce::File& executable, const juce::File& scratch, Display* d
     if (!server.start())
         return false;
 
-    Program program(executable, scratch, socket);
-    Screen screen(display);
-    const auto window = screen.waitForWindow(program.pid, "sonavire");
+    ProgramOnScreen program(programOptions(executable, scratch, socket));
+    const auto window = program.waitForWindow("sonavire");
     if (window == 0)
         return false;
     waitUntil([&] { return instrument.getCount(MessageKind::searchRequest) > 0; }, 5000);
@@ -315,22 +212,22 @@ bool runOnce(const juce::File& executable, const juce::File& scratch, Display* d
 
     const auto measureIdle = [&](Case& into) {
         pause(500);
-        const Share idle(program.pid);
+        Share idle(program.getPid());
         pause(idleSeconds * 1000);
         into.add(idle);
     };
     // 0. Idle right after the start, the instrument found, the pointer resting on the window.
     if (idleSeconds > 0)
     {
-        screen.movePointerInto(window);
+        program.movePointerInto(window);
         pause(3500);
         measureIdle(figures.started);
     }
 
     // 1. The transfer, from the first request to the last answer.
-    if (!startReceive(screen, program, window, instrument))
+    if (!startReceive(program, window, instrument))
         return false;
-    const Share transfer(program.pid);
+    Share transfer(program.getPid());
     if (!waitUntil([&] { return instrument.getCount(MessageKind::octaveRequest) == 6; }, 60000))
         return false;
     pause(3); // the last answer's delay
@@ -344,41 +241,41 @@ bool runOnce(const juce::File& executable, const juce::File& scratch, Display* d
     pause(1000);
     measureIdle(figures.idle);
 
-    screen.pressKeyIn(window, "Control_L", "comma");
-    if (const auto dialog = screen.waitForWindow(program.pid, "Preferences", 5000))
+    program.pressKeyIn(window, "Control_L", "comma");
+    if (const auto dialog = program.waitForWindow("Preferences", 5000))
     {
         measureIdle(figures.preferences);
-        screen.pressKeyIn(dialog, nullptr, "Escape");
+        program.pressKeyIn(dialog, nullptr, "Escape");
     }
     else
     {
-        for (const auto& [other, title] : screen.windowsOf(program.pid))
+        for (const auto& [other, title] : program.windows())
             std::printf("no preferences dialog; window \"%s\"\n", title.toRawUTF8());
     }
     pause(500);
 
     // The received library is unsaved, so Open asks about it first; No (the button after Yes) goes on to the
     // chooser, which alone is measured.
-    screen.pressKeyIn(window, "Control_L", "o");
-    if (const auto question = screen.waitForWindow(program.pid, "Unsaved changes", 5000))
+    program.pressKeyIn(window, "Control_L", "o");
+    if (const auto question = program.waitForWindow("Unsaved changes", 5000))
     {
-        screen.pressKeyIn(question, nullptr, "Tab");
-        screen.pressKeyIn(question, nullptr, "space");
+        program.pressKeyIn(question, nullptr, "Tab");
+        program.pressKeyIn(question, nullptr, "space");
     }
-    if (screen.waitForWindow(program.pid, "Open a library", 5000) != 0)
+    if (program.waitForWindow("Open a library", 5000) != 0)
         measureIdle(figures.chooser);
     else
-        for (const auto& [other, title] : screen.windowsOf(program.pid))
+        for (const auto& [other, title] : program.windows())
             std::printf("no file chooser; window \"%s\"\n", title.toRawUTF8());
-    for (const auto& [other, title] : screen.windowsOf(program.pid))
+    for (const auto& [other, title] : program.windows())
         if (other != window)
-            screen.pressKeyIn(other, nullptr, "Escape");
+            program.pressKeyIn(other, nullptr, "Escape");
     pause(500);
 
     // The instrument stops answering: the dialog shows the failure and waits for OK.
     instrument.injectFault(MessageKind::programRequest, 0, simulator::Fault::silence);
     instrument.clearLog();
-    if (startReceive(screen, program, window, instrument))
+    if (startReceive(program, window, instrument))
     {
         // Failed once nothing more is asked for a while (the time-out and any second try are over).
         int asked = -1;
@@ -405,18 +302,11 @@ int main(int argc, char** argv)
     const int idleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10;
     const auto other = argc > 4 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[4]) : juce::File();
 
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
+    if (std::getenv("DISPLAY") == nullptr)
     {
         std::fprintf(stderr, "no X server: run under xvfb-run\n");
         return 1;
     }
-    // Windows come and go while they are listed.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    // A window manager would have made these; the toolkit only looks them up.
-    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PID", "_NET_WM_NAME"})
-        XInternAtom(display, name, False);
-
     const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
                              .getNonexistentChildFile("sonavire-cpu-bench", "", false);
     scratch.createDirectory();
@@ -426,10 +316,9 @@ int main(int argc, char** argv)
     Figures figures, otherFigures;
     for (int run = 0; run < runs; ++run)
     {
-        // Only the first run measures the idle cases: they last long and vary little.
-        if (!runOnce(executable, scratch, display, run == 0 ? idleSeconds : 0, figures))
+        if (!runOnce(executable, scratch, idleSeconds, figures))
             std::printf("run %d failed\n", run + 1);
-        if (other != juce::File() && !runOnce(other, scratch, display, run == 0 ? idleSeconds : 0, otherFigures))
+        if (other != juce::File() && !runOnce(other, scratch, idleSeconds, otherFigures))
             std::printf("run %d of the other build failed\n", run + 1);
     }
     std::printf("load average at the end: %s\n",
@@ -464,7 +353,6 @@ int main(int argc, char** argv)
         table(otherFigures);
     }
 
-    XCloseDisplay(display);
     scratch.deleteRecursively();
     return 0;
 }

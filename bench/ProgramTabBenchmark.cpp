@@ -1,12 +1,16 @@
-// The PROGRAM tab of a 940 x 1400 main window: a full repaint of the program table, its repaint after
-// an edit and after scrolling a page, and a full repaint of the whole window showing the tab.
-// Needs a display (run it under xvfb-run).
+// The PROGRAM tab of a 940 x 1400 main window, painted into an image in the benchmark's process: a full repaint
+// of the program table, its repaint after an edit and after scrolling a page, and a full repaint of the whole
+// window showing the tab. With --program=<the built program>, also the real program's Page_Down in its table,
+// from the key to the last drawing on the screen. Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
+#include "bench/AgainstReference.h"
+#include "bench/ProgramOnScreen.h"
 #include "app/LayerConnections.h"
 #include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/DataChangeBroadcaster.h"
+#include "files/LibraryFileWriter.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/programs/LeftPaneComponent.h"
@@ -18,6 +22,8 @@ constexpr int windowWidth = 940;
 constexpr int windowHeight = 1400;
 // The table's pane: the page (window height less the tab bar) less the favourites' 286 pixels.
 constexpr int tableHeight = windowHeight - 30 - 286;
+juce::File realProgram;
+juce::File scratchFolder;
 
 void registerTextStyles()
 {
@@ -90,6 +96,64 @@ void scrollTable(benchmark::State& state)
     bench::scrollPageByPage(state, *list.getTable().getViewport(), list);
 }
 
+// The real program with the same library (from a file named on its command line) in a window as high as the
+// screen allows, its table focused by a click on the first row and the pointer resting on the menu bar: Page_Down,
+// from the key reaching the X server to the last drawing into the window (the time reported). Ten pages down,
+// then back to the top unmeasured. One program for all repetitions.
+void realProgramScrollsPage(benchmark::State& state)
+{
+    static std::unique_ptr<bench::ProgramOnScreen> program;
+    static unsigned long window = 0;
+    static int pages = 0;
+    if (program == nullptr)
+    {
+        const auto library = scratchFolder.getChildFile("bench.snvrlib");
+        if (x47390_file::LibraryFileWriter(&x47390_data::DataCenter::getInstance()->getLibraryData()).write(library)
+            != 0)
+        {
+            state.SkipWithError("the library file was not written");
+            return;
+        }
+        bench::ProgramOnScreen::Options options;
+        options.executable = realProgram;
+        options.scratch = scratchFolder;
+        options.configHome = bench::makeProgramConfig(
+            scratchFolder, 1, {{"MainWindowPositionY", "0"}, {"MainWindowHeight", juce::String(windowHeight)}});
+        options.bridgeSocket = scratchFolder.getChildFile("none.sock").getFullPathName();
+        options.arguments = {library.getFullPathName()};
+        program = std::make_unique<bench::ProgramOnScreen>(options);
+        window = program->waitForWindow("sonavire Sound Librarian - bench");
+        if (window == 0)
+        {
+            state.SkipWithError("the main window did not show the library");
+            return;
+        }
+        // Menu bar 20, header 85, tabs 30, table header 28, then rows of 25.
+        program->clickIn(window, 150, 20 + 85 + 30 + 28 + 12);
+        program->movePointerInto(window, program->sizeOf(window).first - 3, 3);
+        program->waitUntilQuiet(window);
+    }
+    for (auto _ : state)
+    {
+        if (pages == 10)
+        {
+            program->respondTo(window, nullptr, "Home", false, 300);
+            pages = 0;
+        }
+        const auto response = program->respondTo(window, nullptr, "Page_Down", false, 300);
+        ++pages;
+        if (response.lastDamageMs < 0)
+        {
+            state.SkipWithError("Page_Down drew nothing");
+            break;
+        }
+        state.SetIterationTime(response.lastDamageMs / 1000.0);
+    }
+    const auto [width, height] = program->sizeOf(window);
+    state.counters["window_width"] = width;
+    state.counters["window_height"] = height;
+}
+
 void paintProgramTab(benchmark::State& state)
 {
     x47390_ui::DefaultLookAndFeel lookAndFeel;
@@ -111,10 +175,20 @@ BENCHMARK(paintProgramTab)->Name("ProgramTab/FullRepaint940x1400")->Unit(benchma
 
 int main(int argc, char** argv)
 {
+    realProgram = bench::takeProgramArgument(argc, argv);
     return bench::runBenchmarks(
         argc, argv,
-        [](const juce::File&)
+        [](const juce::File& scratch)
         {
+            if (realProgram != juce::File())
+            {
+                scratchFolder = scratch;
+                bench::withRange(benchmark::RegisterBenchmark("ProgramTable/RealProgramPageDown", realProgramScrollsPage)
+                                     ->UseManualTime()
+                                     ->Iterations(1),
+                                 20)
+                    ->Unit(benchmark::kMillisecond);
+            }
             x47390_application::connectLayers();
             x47390_preferences::PreferencesData::getInstance()->setIntValue("ProgramListHeight", 25);
             registerTextStyles();

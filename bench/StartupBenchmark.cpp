@@ -1,75 +1,42 @@
 // Start-up of the real program: time from exec to its main window mapped, then to the program idle,
 // and its resident memory then; with the factory preset library alone and with 10, 100, 300 and 1,000
 // installed preset libraries. The program runs on the X server of $DISPLAY (run the benchmark under
-// xvfb-run: no window manager, nothing else on the screen), with no instrument.
+// xvfb-run), with no instrument; with --openbox a window manager runs there first (openbox, which sets up no
+// XSETTINGS manager, as on most small desktops). --libraries=1,100 takes only those numbers of libraries.
 // In the same run, taking turns with the program so both see the same load: xterm (when installed), and a
 // second build of the program when one is given (say, one built from main).
-//   xvfb-run -a bench_startup <program> [runs] [other build of the program]
-#include "data/PresetData.h"
-#include "files/FactoryPresetLibrary.h"
-#include "files/PresetFileManager.h"
-#include "files/PresetFileReader.h"
-#include "files/PresetFileWriter.h"
+//   xvfb-run -a bench_startup [--openbox] [--libraries=...] <program> [runs] [other build of the program]
+#include "bench/ProgramOnScreen.h"
+#include "tools/process-state/ProcessState.h"
 
 #include <juce_events/juce_events.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <cstdlib>
-
-#include <dirent.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using bench::millisecondsSince;
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Nanoseconds the process has run on a CPU, all its threads together: the preset libraries are read on
-// threads of their own after the window shows. A thread that has ended counts with what it had run when
-// last seen.
+// Nanoseconds the process has run on a CPU: all its threads, also those that have ended.
 long long cpuNanoseconds(pid_t pid)
 {
-    static pid_t counted = 0;
-    static std::map<std::string, long long> lastSeen;
-    if (pid != counted)
-    {
-        counted = pid;
-        lastSeen.clear();
-    }
-    const auto tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* folder = opendir(tasks.c_str()))
-    {
-        while (const dirent* entry = readdir(folder))
-            if (entry->d_name[0] != '.')
-                if (FILE* file = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r"))
-                {
-                    long long running = 0;
-                    if (std::fscanf(file, "%lld", &running) == 1)
-                        lastSeen[entry->d_name] = running;
-                    std::fclose(file);
-                }
-        closedir(folder);
-    }
-    long long total = 0;
-    for (const auto& [task, running] : lastSeen)
-        total += running;
-    return lastSeen.empty() ? -1 : total;
+    clockid_t clock{};
+    timespec time{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return -1;
+    return (long long) time.tv_sec * 1000000000LL + time.tv_nsec;
 }
 
 long residentKilobytes(pid_t pid)
@@ -92,93 +59,113 @@ struct Run
     long residentKb = -1;
 };
 
-// One start: exec, wait for a top-level window of the program to be mapped, then until the program has
-// used less than 2 ms of CPU in 100 ms (its timers keep it from doing nothing at all); idle is the
-// start of that quiet stretch.
-Run startOnce(Display* display, const std::string& displayName, const std::string& path, const juce::File& config,
-              const juce::File& scratch)
+// At rest: the main thread sleeps in poll() with no deadline and no timer is armed, so nothing but an event
+// wakes it. xterm has no toolkit timers: for it, asleep in any wait.
+bool atRest(pid_t pid, bool isProgram)
 {
+    const juce::File mainThread("/proc/" + juce::String(pid));
+    if (!isProgram)
+        return processstate::isAsleep(mainThread);
+    return processstate::hasNoTimerArmed(pid) && processstate::sleepsInPollWithoutDeadline(mainThread);
+}
+
+// One start: exec, wait for a top-level window to be mapped, then for idle: the start of the first 100 ms in
+// which the program was at rest at every look (every 5 ms) and all its threads together used under 2 ms of CPU.
+Run startOnce(const std::string& path, bool isProgram, const juce::File& config, const juce::File& scratch)
+{
+    bench::ProgramOnScreen::Options options;
+    options.executable = juce::File(path);
+    options.configHome = config;
+    options.scratch = scratch;
+    options.bridgeSocket = scratch.getChildFile("none.sock").getFullPathName();
+    bench::ProgramOnScreen program(options);
     Run run;
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, True);
+    if (!program.isStarted())
+        return run;
+    const auto start = program.startedAt();
+    const auto pid = program.getPid();
+    run.mapped = program.waitForFirstMap();
 
-    const auto runtime = scratch.getChildFile("run");
-    runtime.createDirectory();
-    const std::vector<std::string> environment{"DISPLAY=" + displayName,
-                                               "XDG_CONFIG_HOME=" + config.getFullPathName().toStdString(),
-                                               "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
-                                               "TMPDIR=" + scratch.getFullPathName().toStdString(),
-                                               "SONAVIRE_MIDI_BRIDGE=" + scratch.getChildFile("none.sock").getFullPathName().toStdString()};
-
-    std::fflush(stdout);
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
+    double restingSince = -1;
+    long long cpuThen = 0;
+    while (run.mapped >= 0 && millisecondsSince(start) < 20000)
     {
-        for (const auto& setting : environment)
-            putenv(const_cast<char*>(setting.c_str()));
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execl(path.c_str(), path.c_str(), (char*) nullptr);
-        _exit(127);
-    }
-
-    const int fd = ConnectionNumber(display);
-    while (run.mapped < 0 && millisecondsSince(start) < 20000)
-    {
-        while (XPending(display) > 0)
+        const double now = millisecondsSince(start);
+        const long long cpu = cpuNanoseconds(pid);
+        if (!atRest(pid, isProgram))
+            restingSince = -1;
+        else if (restingSince < 0)
+            restingSince = now, cpuThen = cpu;
+        else if (now - restingSince >= 100.0 && cpu - cpuThen < 2000000)
         {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && run.mapped < 0)
-                run.mapped = millisecondsSince(start);
-        }
-        pollfd readable{fd, POLLIN, 0};
-        poll(&readable, 1, 5);
-    }
-
-    // CPU samples every 5 ms; quiet when the last 100 ms used under 2 ms.
-    std::vector<std::pair<double, long long>> samples{{millisecondsSince(start), cpuNanoseconds(pid)}};
-    while (millisecondsSince(start) < 20000)
-    {
-        usleep(5000);
-        samples.emplace_back(millisecondsSince(start), cpuNanoseconds(pid));
-        size_t first = samples.size() - 1;
-        while (first > 0 && samples.back().first - samples[first - 1].first <= 100.0)
-            --first;
-        if (first > 0 && samples.back().first - samples[first - 1].first > 100.0)
-            --first;
-        if (samples.back().first - samples[first].first >= 100.0
-            && samples.back().second - samples[first].second < 2000000)
-        {
-            run.idle = samples[first].first;
+            run.idle = restingSince;
             break;
         }
+        else if (cpu - cpuThen >= 2000000)
+            restingSince = now, cpuThen = cpu;
+        usleep(5000);
     }
     run.residentKb = residentKilobytes(pid);
-
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
     return run;
 }
 
-// Median and range of one figure over the runs.
+// Starts openbox on the display and waits until it manages it (_NET_SUPPORTING_WM_CHECK on the root window).
+pid_t startWindowManager(Display* display)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execlp("openbox", "openbox", (char*) nullptr);
+        _exit(127);
+    }
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 1000; ++i)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const bool managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                                &type, &format, &items, &remaining, &data)
+                                 == Success
+                             && items == 1;
+        if (data != nullptr)
+            XFree(data);
+        if (managed)
+            return pid;
+        usleep(10000);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Median and range of one figure over the runs; a run that did not reach it (-1) is counted apart.
 struct Spread
 {
     std::vector<double> values;
+    int missed = 0;
 
-    void add(double value) { values.push_back(value); }
+    void add(double value)
+    {
+        if (value < 0)
+            ++missed;
+        else
+            values.push_back(value);
+    }
 
     juce::String text(const char* format) const
     {
+        const auto missedText = missed > 0 ? ", " + juce::String(missed) + " not reached" : juce::String();
         if (values.empty())
-            return "-";
+            return "-" + missedText;
         auto sorted = values;
         std::sort(sorted.begin(), sorted.end());
         const auto number = [format](double value) { return juce::String::formatted(format, value); };
-        return number(sorted[sorted.size() / 2]) + " (" + number(sorted.front()) + "-" + number(sorted.back()) + ")";
+        return number(sorted[sorted.size() / 2]) + " (" + number(sorted.front()) + "-" + number(sorted.back()) + ")"
+               + missedText;
     }
 
     double median() const
@@ -192,9 +179,11 @@ struct Spread
 struct Figures
 {
     Spread mapped, idle, resident;
+    std::vector<double> mappedRuns; // in the order taken
 
     void add(const Run& run)
     {
+        mappedRuns.push_back(run.mapped);
         mapped.add(run.mapped);
         idle.add(run.idle);
         resident.add((double) run.residentKb / 1024.0);
@@ -207,35 +196,14 @@ void printRow(const juce::String& what, const Figures& figures)
                 figures.idle.text("%.0f").toRawUTF8(), figures.resident.text("%.1f").toRawUTF8());
 }
 
-// A preferences folder whose preset folder holds the factory library and (extra) copies of its
-// programs under other identities, and which keeps the automatic receive off.
-juce::File prepareConfig(const juce::File& scratch, int extraPresets)
+// Runs of two builds taken in turns, pair by pair: this build's time to the mapped window over the other's.
+void printRatios(const Figures& figures, const Figures& other)
 {
-    const auto config = scratch.getChildFile("config-" + juce::String(extraPresets));
-    const auto folder = config.getChildFile("VEXO sonavire Sound Librarian");
-    folder.createDirectory();
-    folder.getChildFile("PreferencesData.xml")
-        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PreferencesData><AutoReceive Value=\"0\"/>"
-                         "<MainWindowPositionX Value=\"100\"/><MainWindowPositionY Value=\"50\"/>"
-                         "<MainWindowHeight Value=\"700\"/></PreferencesData>\n");
-
-    setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
-    delete x47390_file::PresetFileManager::getInstanceWithoutCreating();
-    auto* manager = x47390_file::PresetFileManager::getInstance();
-    manager->installFactoryPresetLibrary();
-    const auto factory = scratch.getChildFile("factory.snvrpreset");
-    factory.replaceWithData(x47390_file::getFactoryPresetLibraryData(), x47390_file::getFactoryPresetLibrarySize());
-    auto preset = std::make_unique<x47390_data::PresetData>();
-    x47390_file::PresetFileReader(preset.get()).read(factory);
-    const auto source = scratch.getChildFile("source.snvrpreset");
-    for (int i = 0; i < extraPresets; ++i)
-    {
-        preset->information.dataID = "BENCH-" + juce::String(i);
-        x47390_file::PresetFileWriter(preset.get()).write(source);
-        manager->importPresetFile(source);
-    }
-    delete manager;
-    return config;
+    Spread ratios;
+    for (size_t i = 0; i < figures.mappedRuns.size() && i < other.mappedRuns.size(); ++i)
+        if (figures.mappedRuns[i] > 0 && other.mappedRuns[i] > 0)
+            ratios.add(figures.mappedRuns[i] / other.mappedRuns[i]);
+    std::printf("%-34s %22s\n", "  mapped, this / other, pair by pair", ratios.text("%.2f").toRawUTF8());
 }
 
 std::string pathOf(const char* argument)
@@ -246,9 +214,24 @@ std::string pathOf(const char* argument)
 
 int main(int argc, char** argv)
 {
+    bool withOpenbox = false;
+    std::vector<int> libraryCounts{1, 10, 100, 300, 1000};
+    for (; argc > 1 && juce::String(argv[1]).startsWith("--"); --argc, ++argv)
+    {
+        const juce::String option(argv[1]);
+        if (option == "--openbox")
+            withOpenbox = true;
+        else if (option.startsWith("--libraries="))
+        {
+            libraryCounts.clear();
+            for (const auto& count : juce::StringArray::fromTokens(option.fromFirstOccurrenceOf("=", false, false), ",", ""))
+                libraryCounts.push_back(std::max(1, count.getIntValue()));
+        }
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: bench_startup <program> [runs] [other build of the program]\n");
+        std::fprintf(stderr, "usage: bench_startup [--openbox] [--libraries=1,10,100,300,1000] <program> [runs] "
+                             "[other build of the program]\n");
         return 2;
     }
     const auto program = pathOf(argv[1]);
@@ -262,49 +245,65 @@ int main(int argc, char** argv)
                              .getNonexistentChildFile("sonavire-startup-bench", "", false);
     scratch.createDirectory();
 
-    const char* displayVariable = std::getenv("DISPLAY");
-    const std::string displayName = displayVariable != nullptr ? displayVariable : "";
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
         std::fprintf(stderr, "no X server: run under xvfb-run\n");
         return 1;
     }
+    const pid_t windowManager = withOpenbox ? startWindowManager(display) : 0;
+    if (windowManager < 0)
+    {
+        std::fprintf(stderr, "openbox did not start\n");
+        return 1;
+    }
 
-    std::printf("median (lowest-highest) of %d runs; load average at the start: %s\n", runs,
-                juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false).toRawUTF8());
+    const auto loadAverage = [] {
+        return juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false);
+    };
+    std::printf("median (lowest-highest) of %d runs%s; load average at the start: %s\n", runs,
+                withOpenbox ? ", under openbox" : "", loadAverage().toRawUTF8());
     std::printf("%-34s %22s %22s %22s\n", "", "mapped (ms)", "idle (ms)", "RSS (MB)");
     double residentWithFactoryOnly = 0;
-    for (const int libraries : {1, 10, 100, 300, 1000})
+    for (const int libraries : libraryCounts)
     {
-        const auto config = prepareConfig(scratch, libraries - 1);
+        const auto config = bench::makeProgramConfig(scratch, libraries);
         Figures figures, otherFigures, xtermFigures;
-        startOnce(display, displayName, program, config, scratch); // warms the page cache
+        startOnce(program, true, config, scratch); // warms the page cache
         if (!other.empty())
-            startOnce(display, displayName, other, config, scratch);
+            startOnce(other, true, config, scratch);
         for (int i = 0; i < runs; ++i)
         {
-            figures.add(startOnce(display, displayName, program, config, scratch));
+            figures.add(startOnce(program, true, config, scratch));
             if (!other.empty())
-                otherFigures.add(startOnce(display, displayName, other, config, scratch));
+                otherFigures.add(startOnce(other, true, config, scratch));
             if (withXterm && libraries == 1)
-                xtermFigures.add(startOnce(display, displayName, xterm, config, scratch));
+                xtermFigures.add(startOnce(xterm, false, config, scratch));
         }
         const auto name = juce::String(libraries) + (libraries == 1 ? " (factory only)" : " preset libraries");
         printRow(name, figures);
         if (!other.empty())
+        {
             printRow("  other build", otherFigures);
+            printRatios(figures, otherFigures);
+        }
         if (withXterm && libraries == 1)
             printRow("  xterm", xtermFigures);
         if (libraries == 1)
             residentWithFactoryOnly = figures.resident.median();
-        else
+        else if (residentWithFactoryOnly > 0)
             std::printf("%-34s %.0f KB a library more than the factory library alone\n", "",
                         (figures.resident.median() - residentWithFactoryOnly) * 1024.0 / (libraries - 1));
         std::fflush(stdout);
         config.deleteRecursively();
     }
+    std::printf("load average at the end: %s\n", loadAverage().toRawUTF8());
 
+    if (windowManager > 0)
+    {
+        kill(windowManager, SIGTERM);
+        waitpid(windowManager, nullptr, 0);
+    }
     XCloseDisplay(display);
     scratch.deleteRecursively();
     return 0;

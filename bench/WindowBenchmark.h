@@ -10,6 +10,10 @@ namespace bench
 // toolkit starts.
 void ignoreRefusedWindowHints();
 
+// "--program=<the built program>" among the arguments: the real program, for the cases that start it. Taken out
+// of the arguments; a null file when not given.
+juce::File takeProgramArgument(int& argc, char** argv);
+
 // One step a benchmark iteration: the view moves down by a page (back to the top after the end) and the shown
 // component is painted.
 inline void scrollPageByPage(benchmark::State& state, juce::Viewport& viewport, juce::Component& shown)

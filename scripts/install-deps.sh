@@ -19,7 +19,7 @@ PACKAGES=(
 )
 TEST_PACKAGES=(
   clang libclang-rt-14-dev lld
-  libgtest-dev libbenchmark-dev libxtst-dev zip unzip
+  libgtest-dev libbenchmark-dev libxtst-dev libxdamage-dev zip unzip
   openbox xdg-utils
   # xdg-mime asks mimetype for a file's type; without it, file, which knows no installed MIME types
   libfile-mimeinfo-perl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/process-state/ProcessState.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -20,24 +22,13 @@ constexpr int hangMs = 60000;
 // Runs the message loop until the condition holds or the timeout passes; returns the condition.
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs = hangMs);
 
-// True while the thread sleeps. A thread that was woken still shows the system call it slept in until it runs
-// again, which on a busy machine may take a while: only this tells that it has not been woken.
-bool isAsleep(const juce::File& thread);
-
-// The system call the thread waits in (SYS_...), -1 while it runs. The thread is its folder below /proc
-// ("/proc/<pid>" for a process's main thread, "/proc/self/task/<tid>" for one of this process).
-long currentSystemCall(const juce::File& thread);
-
-// True when the thread sleeps in poll() with no deadline, not woken yet: it waits for something to happen, not
-// for time to pass.
-bool sleepsInPollWithoutDeadline(const juce::File& thread);
-// The same for a wait on a futex (a lock or condition variable), until another thread wakes it.
-bool sleepsInFutexWithoutDeadline(const juce::File& thread);
-// The folder below /proc of the process's thread with that name, or a null file.
-juce::File findThread(int pid, const juce::String& name);
-// True when the process has a timer descriptor and none of them is armed: the toolkit's timers are called
-// from the message loop when its descriptor fires, and it is disarmed while no timer runs.
-bool hasNoTimerArmed(int pid);
+// What another process is doing (threads asleep, system calls, timers armed), as the benchmarks read it too.
+using processstate::currentSystemCall;
+using processstate::findThread;
+using processstate::hasNoTimerArmed;
+using processstate::isAsleep;
+using processstate::sleepsInFutexWithoutDeadline;
+using processstate::sleepsInPollWithoutDeadline;
 
 // Calls make until it gives something (a non-null pointer) or the time passes: a busy X server may turn a
 // new connection away for a moment.
