@@ -131,6 +131,12 @@ protected:
         return *manager->getMainWindow();
     }
 
+    // The window's main component; null when it has none.
+    static MainComponent* getContent(MainAppWindow& window)
+    {
+        return dynamic_cast<MainComponent*>(window.getContentComponent());
+    }
+
     testsupport::TemporaryFolder temp;
 };
 
@@ -320,11 +326,10 @@ int openMenuShown(juce::MenuBarComponent& bar)
 TEST_F(MainWindowTest, KeysGoRoundTheTabsAndOpenTheMenus)
 {
     auto& window = openWindow();
-    auto* content = dynamic_cast<MainComponent*>(window.getContentComponent());
-    ASSERT_NE(content, nullptr);
-    auto* tabs = content->getTabs();
+    auto* content = getContent(window);
     auto* peer = window.getPeer();
-    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(content != nullptr && peer != nullptr);
+    auto* tabs = content->getTabs();
     ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
     ASSERT_EQ(ui::SelectedProgramStatus::getInstance()->selection, std::vector<int>{0});
     programpage::ProgramChanges changes;
@@ -438,11 +443,10 @@ struct TabStop
 TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
 {
     auto& window = openWindow();
-    auto* content = dynamic_cast<MainComponent*>(window.getContentComponent());
-    ASSERT_NE(content, nullptr);
-    auto* tabs = content->getTabs();
+    auto* content = getContent(window);
     auto* peer = window.getPeer();
-    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(content != nullptr && peer != nullptr);
+    auto* tabs = content->getTabs();
     auto& commands = ui::ShellServices::getCommandManager();
     auto* application = commands.getFirstCommandTarget(0);
     CommandCounter counter;
