@@ -10,6 +10,7 @@ foreach(_test IN ITEMS
     ChooserKeysTest.ATypedFolderIsGoneInto
     MainWindowTest.TheSelectedPageTakesTheKeyboard
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
+    MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)

@@ -13,6 +13,10 @@
 #include "ui/kit/ShellServices.h"
 #include "ui/kit/TuningKeyLayout.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using TuningEditor::Slider;
 using TuningEditor::TuningKind;
 
@@ -190,13 +194,7 @@ TuningEditComponent::TuningEditComponent()
     addKeyListener(this);
     setWantsKeyboardFocus(true);
     setSize(790, 450);
-    for (auto* button : {writeButton.get(), receiveButton.get(), initializeButton.get()})
-        button->setWantsKeyboardFocus(false);
-    for (int k = 0; k < 6; ++k)
-    {
-        scaleSlotButtons[(size_t) k]->setWantsKeyboardFocus(false);
-        octaveSlotButtons[(size_t) k]->setWantsKeyboardFocus(false);
-    }
+    setTabOrder();
 
     data::DataChangeBroadcaster::getInstance()->addListener(this);
     ui::SelectedTabStatus::getInstance()->addListener(this);
@@ -274,6 +272,51 @@ void TuningEditComponent::mouseDown(const juce::MouseEvent&)
 {
     // The arrow keys page through a user scale once the page has the keyboard.
     grabKeyboardFocus();
+}
+
+void TuningEditComponent::setTabOrder()
+{
+    // After the page itself (its arrows page through the tiles): what to edit, the key cells as they lie on the
+    // picture (row by row), then the commands down the right.
+    std::vector<juce::Component*> order;
+    for (auto& button : scaleSlotButtons)
+        order.push_back(button.get());
+    for (auto& button : octaveSlotButtons)
+        order.push_back(button.get());
+    std::vector<juce::Component*> cells;
+    for (auto* sliders : {&noteSliders, &centSliders})
+        for (auto& slider : *sliders)
+            cells.push_back(slider.get());
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const juce::Component* a, const juce::Component* b)
+                     { return std::make_pair(a->getY(), a->getX()) < std::make_pair(b->getY(), b->getX()); });
+    order.insert(order.end(), cells.begin(), cells.end());
+    for (auto* button : {receiveButton.get(), writeButton.get(), initializeButton.get(), templateButton.get()})
+        order.push_back(button);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->setExplicitFocusOrder((int) i + 1);
+}
+
+juce::Rectangle<int> TuningEditComponent::getTileStripArea() const
+{
+    // The tiles and the page names below them, with room for the ring.
+    return {113 - 3, tileY - 3, numPages * tileWidth + 6, 385 + 15 - tileY + 6};
+}
+
+void TuningEditComponent::paintOverChildren(juce::Graphics& g)
+{
+    if (hasKeyboardFocus(false))
+        x47390_ui::DefaultLookAndFeel::drawFocusRing(g, getTileStripArea().toFloat());
+}
+
+void TuningEditComponent::focusGained(FocusChangeType)
+{
+    repaint(getTileStripArea());
+}
+
+void TuningEditComponent::focusLost(FocusChangeType)
+{
+    repaint(getTileStripArea());
 }
 
 //==============================================================================

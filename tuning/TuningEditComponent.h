@@ -53,8 +53,12 @@ public:
     ~TuningEditComponent() override;
 
     void paint(juce::Graphics&) override;
+    // While the page itself has the keyboard the tiles, which its arrows move through, wear the focus ring.
+    void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent&) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void dataChanged() override;
@@ -98,8 +102,11 @@ public:
     // Slot buttons by slot: 0..5 user octaves, 6..11 user scales.
     ui::ImageTextButton& getSlotButton(int slot);
     bool isTuningSlotSelected() const noexcept { return tuningSlotSelected; }
+    // Where the page wears the focus ring: round the tiles and their names.
+    juce::Rectangle<int> getTileStripArea() const;
 
 private:
+    void setTabOrder();
     bool octaveSlotSelected() const;
     TuningEditor::TuningKind currentKind() const;
     std::uint8_t* entryAt(int base, int i);

@@ -12,11 +12,13 @@
 
 #include <poll.h>
 
-// Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads.
+// Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads, and what its
+// X connection asks before each event it hands out (platform/juce/patches/14-...).
 namespace juce
 {
 extern const char* const* juce_argv;
 extern int juce_argc;
+extern bool (*juce_windowEventsHeld)();
 } // namespace juce
 
 namespace platform
@@ -37,21 +39,40 @@ bool xEventsWaiting(::Display* display)
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     return juce::X11Symbols::getInstance()->xEventsQueued(display, QueuedAfterFlush) > 0;
 }
+
+// The components of the modal loops that run, the innermost last.
+std::vector<juce::Component::SafePointer<juce::Component>>& runningModalLoops()
+{
+    static std::vector<juce::Component::SafePointer<juce::Component>> loops;
+    return loops;
+}
+
+// Once the innermost loop's component has left its modal state, the loop waits only for the message that brings
+// the state's result. The window events that came after the state ended (the keys typed into the window below
+// the closed dialog) wait until the loop has returned: handed out inside it, they were taken for keys typed
+// during the dialog.
+bool windowEventsHeld()
+{
+    const auto& loops = runningModalLoops();
+    return !loops.empty() && (loops.back() == nullptr || !loops.back()->isCurrentlyModal(false));
+}
 } // namespace
 
 bool dispatchNextEvents(int timeoutMs)
 {
-    std::vector<pollfd> watched;
-    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        watched.push_back({fd, POLLIN, 0});
-
     int xConnection = -1;
     bool xWaiting = false;
+    const bool held = windowEventsHeld();
     if (auto* display = toolkitDisplay())
     {
         xConnection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
-        xWaiting = xEventsWaiting(display);
+        xWaiting = !held && xEventsWaiting(display);
     }
+
+    std::vector<pollfd> watched;
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (!(held && fd == xConnection))
+            watched.push_back({fd, POLLIN, 0});
 
     const bool interrupted = poll(watched.data(), (nfds_t) watched.size(), xWaiting ? 0 : timeoutMs) < 0;
     // The toolkit's approximate clock (press times, tooltip delays) moves only when someone reads the real one;
@@ -90,6 +111,9 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
         if (whenShown)
             whenShown();
     }
+    juce::juce_windowEventsHeld = windowEventsHeld;
+    auto& loops = runningModalLoops();
+    loops.emplace_back(&component);
 
     // Shared with the callback: when the program quits first, the callback may still come after this returned.
     struct Outcome
@@ -107,6 +131,17 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
     auto* messages = juce::MessageManager::getInstance();
     while (!outcome->finished && !messages->hasStopMessageBeenSent())
         dispatchNextEvents(-1);
+    loops.pop_back();
+    // The events held meanwhile go out from the loop this one returns to; should that be the toolkit's own, which
+    // looks at the connection only, a message wakes it.
+    if (auto* display = toolkitDisplay(); display != nullptr && xEventsWaiting(display))
+        juce::MessageManager::callAsync(
+            []
+            {
+                if (auto* display = toolkitDisplay())
+                    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
+                        juce::X11Symbols::getInstance()->xConnectionNumber(display));
+            });
 
     // The window takes the X server's keyboard focus as well: without a window manager nobody else gives it back.
     for (auto* target : {lastFocus.get(), owner.get()})

@@ -20,7 +20,8 @@ bool dispatchNextEvents(int timeoutMs);
 // and takes the keyboard; whenShown then runs), runs until that state ends and returns its result (0 when the
 // program is asked to quit first). However the state ended (a button, a key, the window manager's close), the
 // keyboard then goes back to the component that had it before the state was entered, or, when none had, to
-// the window the dialog opened over, also when no window manager does so.
+// the window the dialog opened over, also when no window manager does so. The window events that come after the
+// state has ended are handed out once this has returned, by the loop it returns to.
 int runModalLoop(juce::Component& component, const std::function<void()>& whenShown = {});
 
 // The main loop, until the program is asked to quit.

@@ -378,10 +378,60 @@ protected:
         return darkest;
     }
 
+    // The focus ring's pixels in a picture of the window, and the box round them; an empty box without any.
+    static juce::Rectangle<int> ringBox(const juce::Image& shot)
+    {
+        const juce::Colour ring(0xff5aa9ff);
+        const auto near = [](int a, int b) { return std::abs(a - b) < 30; };
+        juce::Rectangle<int> box;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (const auto pixel = shot.getPixelAt(x, y); near(pixel.getRed(), ring.getRed()) &&
+                                                              near(pixel.getGreen(), ring.getGreen()) &&
+                                                              near(pixel.getBlue(), ring.getBlue()))
+                    box = box.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : box.getUnion({x, y, 1, 1});
+        return box;
+    }
+
+    // Presses the key and waits until the window shows the focus ring round the area (the left, top and bottom
+    // edges within a few pixels; a cell may run under the table's edge on the right).
+    bool pressAndSeeRing(const juce::String& key, juce::Rectangle<int> area, const juce::String& name)
+    {
+        if (key.isNotEmpty())
+            program->pressKey(key);
+        juce::Rectangle<int> seen;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+        if (program->waitWhileMoving(window, {860, 10},
+                                     [&]
+                                     {
+                                         seen = ringBox(program->screenshot(window));
+                                         return near(seen.getX(), area.getX()) && near(seen.getY(), area.getY()) &&
+                                                near(seen.getBottom(), area.getBottom()) &&
+                                                seen.getRight() <= area.getRight() + 3 &&
+                                                seen.getWidth() >= std::min(area.getWidth(), 100) - 6;
+                                     }))
+            return true;
+        ADD_FAILURE() << name << " after " << key << ": the ring is round " << seen.toString() << ", not "
+                      << area.toString();
+        program->keepScreenshot(window, shotName("no-ring-on-" + name));
+        return false;
+    }
+
     testsupport::TemporaryFolder config;
     std::unique_ptr<RealProgram> program;
     unsigned long window = 0;
 };
+
+// Where the focus ring goes in the main window: the header below the menu bar, the pages below the tab bar.
+constexpr int headerTop = 20;
+const juce::Point<int> pageOrigin{1, 20 + 85 + 30};
+// The header's buttons as Tab reaches them, row by row.
+const juce::Rectangle<int> headerButtons[] = {{548, 17, 80, 24}, {640, 18, 80, 24}, {761, 18, 80, 24},
+                                              {548, 43, 80, 24}, {640, 43, 80, 24}, {761, 43, 80, 24}};
+juce::Rectangle<int> headerButton(int i)
+{
+    return headerButtons[i].translated(0, headerTop);
+}
 } // namespace
 
 // F10 opens the File menu and Alt with a title's first letter its menu; the arrows go from menu to menu and item to
@@ -447,6 +497,64 @@ TEST_P(MenusAndTabsRealProgram, TabsChangeFromTheKeyboard)
         if (tab == 5)
             program->keepScreenshot(window, shotName("tab-microtuning"));
     }
+}
+
+// The program table has the keyboard from the start, with the ring on the selected row's name; Tab goes round the
+// header's buttons and back. Down selects the next row, Right takes the ring to its tuning, whose list Return opens:
+// Down and Return there choose the next tuning, an edit.
+TEST_P(MenusAndTabsRealProgram, TabAndTheKeysReachTheProgramTable)
+{
+    const auto nameCell = [](int row) { return juce::Rectangle<int>(48, 28 + 25 * row, 180, 25) + pageOrigin; };
+    ASSERT_TRUE(pressAndSeeRing({}, nameCell(0), "table"));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(pressAndSeeRing("Tab", headerButton(i), "header-" + juce::String(i)));
+    ASSERT_TRUE(pressAndSeeRing("Tab", nameCell(0), "table-again"));
+    ASSERT_TRUE(pressAndSeeRing("Down", nameCell(1), "second-row"));
+    ASSERT_TRUE(pressAndSeeRing(
+        "Right", juce::Rectangle<int>(48 + 180 + 110 + 48 + 4 * 80, 28 + 25, 140, 25) + pageOrigin, "tuning"));
+    program->keepScreenshot(window, shotName("program-table-tuning-cell"));
+    program->pressKey("Return");
+    ASSERT_TRUE(program->waitUntil([&] { return openPopup() != 0; })) << "the tuning's list opens";
+    program->pressKey("Down");
+    program->pressKey("Return");
+    EXPECT_TRUE(program->waitForWindowTitle(window, applicationName + " - Untitled (edited)"))
+        << program->getTitle(window);
+    EXPECT_TRUE(program->waitForMainWindowAlone());
+}
+
+// On the MICROTUNING page the tiles wear the ring first (the arrows page through them); Tab goes on to the user
+// scale and user octave buttons, where Space chooses one, over the key cells to RECEIVE, WRITE, INITIALIZE and
+// TEMPLATE, where Return opens the templates.
+TEST_P(MenusAndTabsRealProgram, TabAndTheKeysReachTheTuningPage)
+{
+    program->pressKey("ctrl+Prior");
+    ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return frontTab() == 5; }));
+    const auto onPage = [](juce::Rectangle<int> area) { return area + pageOrigin + juce::Point<int>(75, 0); };
+    ASSERT_TRUE(pressAndSeeRing({}, onPage({110, 361, 468, 42}), "tiles"));
+    const auto octave3 = onPage({299, 104, 80, 24});
+    for (int i = 0; i < 9; ++i)
+        program->pressKey("Tab");
+    ASSERT_TRUE(pressAndSeeRing({}, octave3, "user-octave-3"));
+    // The chosen slot's button shows the lit bar, a lighter grey than the others' dark one.
+    const auto face = [&] { return program->screenshot(window).getPixelAt(octave3.getX() + 8, octave3.getCentreY()); };
+    const auto dark = face();
+    program->pressKey("space");
+    EXPECT_TRUE(program->waitWhileMoving(window, {860, 10},
+                                         [&] { return face().getBrightness() > dark.getBrightness() + 0.2f; }))
+        << "Space chooses user octave 3: " << dark.toDisplayString(true) << " to " << face().toDisplayString(true);
+    program->keepScreenshot(window, shotName("tuning-user-octave-3"));
+    // The three octave buttons left and the 24 key cells.
+    for (int i = 0; i < 3 + 24; ++i)
+        program->pressKey("Tab");
+    const juce::Rectangle<int> commands[] = {
+        {579, 163, 80, 24}, {579, 198, 80, 24}, {579, 286, 80, 24}, {579, 325, 80, 24}};
+    for (const auto& button : commands)
+        ASSERT_TRUE(pressAndSeeRing("Tab", onPage(button), "command-" + juce::String(button.getY())));
+    program->pressKey("Return");
+    const auto templates = program->waitForTitle("Tuning Templates");
+    ASSERT_NE(templates, 0u) << program->describeDesktop();
+    program->pressKey("Escape");
+    EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MenusAndTabsRealProgram, ::testing::Values(false, true),

@@ -14,13 +14,16 @@ constexpr int nameLeft = 48, nameRight = 228;
 
 juce::Point<int> rowPoint(int row, int x) { return {x, rowsTop + rowHeight * row + rowHeight / 2}; }
 
+// Text is light grey or white; the focus ring round the selected row's name is blue.
+bool isTextPixel(juce::Colour pixel) { return pixel.getBrightness() > 0.4f && pixel.getSaturation() < 0.3f; }
+
 // The right end of the name's text in a row: names of different lengths tell the programs apart.
 int nameExtent(const juce::Image& shot, int row)
 {
     int right = -1;
     for (int y = rowsTop + rowHeight * row + 3; y < rowsTop + rowHeight * (row + 1) - 3; ++y)
         for (int x = nameLeft; x < nameRight; ++x)
-            if (shot.getPixelAt(x, y).getBrightness() > 0.4f)
+            if (isTextPixel(shot.getPixelAt(x, y)))
                 right = std::max(right, x);
     return right;
 }
@@ -47,7 +50,7 @@ int ink(const juce::Image& shot, juce::Rectangle<int> area)
     int count = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            count += shot.getPixelAt(x, y).getBrightness() > 0.4f ? 1 : 0;
+            count += isTextPixel(shot.getPixelAt(x, y)) ? 1 : 0;
     return count;
 }
 

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -85,6 +87,67 @@ TEST(EventLoop, HandsOutEventsThatXlibHasAlreadyRead)
 
     EXPECT_TRUE(dispatchUntil([&] { return target.presses > 0; }));
     EXPECT_EQ(target.presses, 1);
+}
+
+// A key ends a dialog (its Escape; the window manager's close is alike) and the user types on at once into the
+// window below: both keys come together. The second is handed out once the dialog's loop has returned; inside it,
+// where the program still counted the dialog as open, it was taken for a key typed during the dialog and dropped.
+TEST(EventLoop, KeysTypedAfterADialogEndedWaitUntilItsLoopHasReturned)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    bool loopReturned = false;
+    std::vector<bool> keysAfterTheLoop;
+    struct Window : juce::Component
+    {
+        std::function<void(const juce::KeyPress&)> onKey;
+        bool keyPressed(const juce::KeyPress& key) override
+        {
+            onKey(key);
+            return true;
+        }
+    } below, dialog;
+    below.onKey = [&](const juce::KeyPress&) { keysAfterTheLoop.push_back(loopReturned); };
+    dialog.onKey = [&](const juce::KeyPress& key)
+    {
+        if (key.isKeyCode(juce::KeyPress::escapeKey))
+            dialog.setVisible(false);
+        else
+            keysAfterTheLoop.push_back(loopReturned);
+    };
+    below.setBounds(100, 100, 200, 120);
+    below.addToDesktop(0);
+    below.setVisible(true);
+    dialog.setBounds(150, 150, 100, 60);
+    dialog.addToDesktop(0);
+
+    Display* input = XOpenDisplay(nullptr);
+    ASSERT_NE(input, nullptr);
+    // A key event as the server sends it to the window that has the keyboard.
+    const auto sendKey = [&](juce::Component& window, KeySym symbol)
+    {
+        XEvent key{};
+        key.xkey.type = 2; // KeyPress
+        key.xkey.display = input;
+        key.xkey.window = (::Window) window.getPeer()->getNativeHandle();
+        key.xkey.root = DefaultRootWindow(input);
+        key.xkey.keycode = XKeysymToKeycode(input, symbol);
+        key.xkey.same_screen = True;
+        XSendEvent(input, key.xkey.window, False, KeyPressMask, &key);
+    };
+    platform::runModalLoop(dialog,
+                           [&]
+                           {
+                               sendKey(dialog, XK_Escape);
+                               sendKey(below, XK_n);
+                               // Both wait for the loop at once.
+                               XSync(input, False);
+                           });
+    loopReturned = true;
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !keysAfterTheLoop.empty(); }));
+    EXPECT_EQ(keysAfterTheLoop, std::vector<bool>{true});
+    XCloseDisplay(input);
 }
 
 TEST(EventLoop, ModalLoopReturnsTheResultItsStateEndedWith)

@@ -119,7 +119,9 @@ TEST_F(TuningPageTest, ChildrenSitAtTheirPlaces)
     EXPECT_EQ(page->getReceiveButton().getCommandID(), 29);
     EXPECT_EQ(page->getWriteButton().getCommandID(), 30);
     EXPECT_EQ(page->getInitializeButton().getCommandID(), 0);
-    EXPECT_FALSE(page->getSlotButton(0).getWantsKeyboardFocus());
+    // Tab reaches the buttons; a click leaves the keyboard with the page, whose arrows page on.
+    EXPECT_TRUE(page->getSlotButton(0).getWantsKeyboardFocus());
+    EXPECT_FALSE(page->getSlotButton(0).getMouseClickGrabsKeyboardFocus());
     EXPECT_EQ(page->getSlotButton(6).getBounds(), juce::Rectangle<int>(113, 40, 80, 24));
     EXPECT_EQ(page->getSlotButton(11).getBounds(), juce::Rectangle<int>(579, 40, 80, 24));
     EXPECT_EQ(page->getSlotButton(3).getBounds(), juce::Rectangle<int>(393, 104, 80, 24));

@@ -30,12 +30,6 @@ const juce::Colour menuBarColour(0xff222222);
 const juce::Colour panelColour(0xff333333);
 const juce::Colour lightTextColour(0xffd3d3d3);
 
-void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setColour(juce::Colour(DefaultLookAndFeel::focusRingColour));
-    g.drawRoundedRectangle(area.reduced(1.0f), 3.0f, 2.0f);
-}
-
 bool hasFocusMark(const juce::Component& control) { return control.isEnabled() && control.hasKeyboardFocus(false); }
 } // namespace
 
@@ -89,6 +83,18 @@ DefaultLookAndFeel::DefaultLookAndFeel()
 
 DefaultLookAndFeel::~DefaultLookAndFeel() = default;
 
+void DefaultLookAndFeel::drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(juce::Colour(focusRingColour));
+    g.drawRoundedRectangle(area.reduced(1.0f), 3.0f, 2.0f);
+}
+
+void DefaultLookAndFeel::drawDefaultButtonMark(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(juce::Colour(defaultMarkColour));
+    g.drawRoundedRectangle(area.reduced(0.5f), 3.0f, 1.0f);
+}
+
 juce::Typeface::Ptr DefaultLookAndFeel::getTypefaceForFont(const juce::Font& font)
 {
     // Not created here: at shutdown the library may already be gone.
@@ -104,6 +110,8 @@ void DefaultLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
     juce::LookAndFeel_V3::drawButtonBackground(g, button, backgroundColour, isHighlighted, isDown);
     if (ui::showsFocusRing(button))
         drawFocusRing(g, button.getLocalBounds().toFloat());
+    else if (ui::showsDefaultButtonMark(button))
+        drawDefaultButtonMark(g, button.getLocalBounds().toFloat());
 }
 
 void DefaultLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool isHighlighted,

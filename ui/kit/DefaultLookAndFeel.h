@@ -17,10 +17,15 @@ public:
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;
 
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
-    // Draws the focus ring on the focused button and on a dialog's default button.
+    // Draws the focus ring on a dialog's focused button, and the default mark on the button Return presses.
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                               bool isHighlighted, bool isDown) override;
+    // Where the keyboard is: a blue ring round the control that has it.
+    static void drawFocusRing(juce::Graphics&, juce::Rectangle<float> area);
     static constexpr juce::uint32 focusRingColour = 0xff5aa9ff;
+    // The button Return presses while no other has the keyboard: a thin light outline, never taken for the ring.
+    static void drawDefaultButtonMark(juce::Graphics&, juce::Rectangle<float> area);
+    static constexpr juce::uint32 defaultMarkColour = 0xffd3d3d3;
     // The other controls that take the keyboard wear the same ring while they have it.
     void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool isHighlighted, bool isDown) override;
     void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,

@@ -28,6 +28,14 @@ void forEachButton(juce::Component& root, Visit&& visit)
         forEachButton(*child, visit);
 }
 
+bool isInDialogBody(const juce::Button& button)
+{
+    for (auto* c = button.getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if ((bool) c->getProperties().getWithDefault(dialogRole, false))
+            return true;
+    return false;
+}
+
 juce::Button* findUsableButton(juce::Component& body, const juce::Identifier& role)
 {
     juce::Button* found = nullptr;
@@ -62,14 +70,12 @@ void markDialogBody(juce::Component& body) { body.getProperties().set(dialogRole
 
 bool showsFocusRing(const juce::Button& button)
 {
-    bool inDialog = false;
-    for (auto* c = button.getParentComponent(); c != nullptr && !inDialog; c = c->getParentComponent())
-        inDialog = (bool) c->getProperties().getWithDefault(dialogRole, false);
-    if (!inDialog)
-        return false;
-    if (button.hasKeyboardFocus(false))
-        return true;
-    if (!isDefaultButton(button) || !button.isEnabled())
+    return button.hasKeyboardFocus(false) && isInDialogBody(button);
+}
+
+bool showsDefaultButtonMark(const juce::Button& button)
+{
+    if (!isDefaultButton(button) || !button.isEnabled() || !isInDialogBody(button))
         return false;
     auto* focused = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
     return focused == nullptr || focused->getTopLevelComponent() != button.getTopLevelComponent();

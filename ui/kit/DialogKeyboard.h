@@ -4,7 +4,7 @@
 
 namespace ui
 {
-// The button a dialog's Return presses while the focus is on no other button; it wears the focus ring then.
+// The button a dialog's Return presses while the focus is on no other button; it wears the default mark then.
 void setDefaultButton(juce::Button& button);
 // A button Escape presses (Cancel) while it shows and is enabled.
 void setEscapeButton(juce::Button& button, bool pressedByEscape = true);
@@ -15,9 +15,11 @@ bool pressEscapeButton(juce::Component& body);
 // Buttons inside a dialog body show where the keyboard is; elsewhere the program's look stays as it is.
 void markDialogBody(juce::Component& body);
 
-// Whether the button draws the focus ring: it is in a dialog body and has the keyboard focus, or it is the
-// default button there and no other button of its window has the focus.
+// Whether the button draws the focus ring: it is in a dialog body and has the keyboard focus.
 bool showsFocusRing(const juce::Button& button);
+// Whether it draws the default mark instead: it is the default button of a dialog body, and no button of its
+// window has the focus, so Return presses it.
+bool showsDefaultButtonMark(const juce::Button& button);
 
 // The keys of a modal window around a dialog body, as desktop dialogs answer them: Return presses the focused
 // button, else the default one; Space presses the focused button; Tab and Shift+Tab move the focus round the

@@ -1,5 +1,7 @@
 #include "ui/kit/DraggableTableListBox.h"
 
+#include "ui/kit/DefaultLookAndFeel.h"
+
 #include <cmath>
 
 namespace ui
@@ -23,6 +25,49 @@ bool DraggableTableListBox::keyPressed(const juce::KeyPress& key)
     if (key.getModifiers().isCtrlDown() && (code == juce::KeyPress::pageUpKey || code == juce::KeyPress::pageDownKey))
         return false;
     return juce::TableListBox::keyPressed(key);
+}
+
+void DraggableTableListBox::paintOverChildren(juce::Graphics& g)
+{
+    juce::TableListBox::paintOverChildren(g);
+    if (hasKeyboardFocus(false))
+        x47390_ui::DefaultLookAndFeel::drawFocusRing(g, getFocusRingArea().toFloat());
+}
+
+juce::Rectangle<int> DraggableTableListBox::getFocusRingArea() const
+{
+    auto* viewport = getViewport();
+    const auto rows = viewport != nullptr ? viewport->getBounds() : getLocalBounds();
+    const int row = getLastRowSelected();
+    if (row < 0 || !isRowSelected(row))
+        return rows;
+    const auto area =
+        (focusColumn != 0 ? getCellPosition(focusColumn, row, true) : getRowPosition(row, true)).getIntersection(rows);
+    return area.isEmpty() ? rows : area;
+}
+
+void DraggableTableListBox::focusGained(FocusChangeType)
+{
+    repaint();
+}
+
+void DraggableTableListBox::focusLost(FocusChangeType)
+{
+    repaint();
+}
+
+void DraggableTableListBox::selectedRowsChanged(int lastRowSelected)
+{
+    // The row that kept its selection may have worn the ring.
+    if (hasKeyboardFocus(false))
+        repaint();
+    juce::TableListBox::selectedRowsChanged(lastRowSelected);
+}
+
+void DraggableTableListBox::setFocusColumn(int columnId)
+{
+    focusColumn = columnId;
+    repaint();
 }
 
 bool DraggableTableListBox::isInterestedInDragSource(const SourceDetails& details)

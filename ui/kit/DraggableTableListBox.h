@@ -15,7 +15,9 @@ public:
 
 // A table list box that takes drops. While a drag is over it, it keeps the row a drop would insert
 // before and the row under the pointer, so that its owner can paint the matching indicator, and it
-// scrolls while the pointer hovers near its top or bottom edge.
+// scrolls while the pointer hovers near its top or bottom edge. While it has the keyboard it wears the focus
+// ring round the row the keys act on (the last selected), or round one cell of it when the owner names a
+// column; round all its rows while none is selected or the row lies out of sight.
 class DraggableTableListBox : public juce::TableListBox, public juce::DragAndDropTarget, private juce::Timer
 {
 public:
@@ -25,6 +27,16 @@ public:
 
     // Ctrl with Page Up or Page Down is left to the window (it changes the tab), not taken as a page of rows.
     bool keyPressed(const juce::KeyPress& key) override;
+
+    void paintOverChildren(juce::Graphics&) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
+    void selectedRowsChanged(int lastRowSelected) override;
+    // The column whose cell of the row wears the ring; 0 for the whole row.
+    void setFocusColumn(int columnId);
+    int getFocusColumn() const noexcept { return focusColumn; }
+    // Where the ring goes, in the table's own coordinates.
+    juce::Rectangle<int> getFocusRingArea() const;
 
     bool isInterestedInDragSource(const SourceDetails&) override;
     // The drag badge beside the pointer shows what is dragged; the toolkit's picture would hide the rows.
@@ -51,6 +63,8 @@ public:
 private:
     void updateRows(juce::Point<int> position);
     void resetDragState();
+
+    int focusColumn = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DraggableTableListBox)
 };

@@ -1,5 +1,6 @@
 #include "ui/kit/ImageTextButton.h"
 
+#include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/FontLibrary.h"
 
 namespace ui
@@ -7,6 +8,8 @@ namespace ui
 ImageTextButton::ImageTextButton(const juce::String& name)
     : juce::ImageButton(name), textFont(FontLibrary::getInstance()->getFont("ImageTextButton"))
 {
+    // The page keeps the keyboard after a click, so its own keys (the arrows) still work.
+    setMouseClickGrabsKeyboardFocus(false);
 }
 
 void ImageTextButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
@@ -15,5 +18,18 @@ void ImageTextButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHigh
     g.setFont(textFont);
     g.setColour(textColour);
     g.drawText(getButtonText(), 0, 0, getWidth(), getHeight(), juce::Justification::centred, true);
+    if (isEnabled() && hasKeyboardFocus(false))
+        x47390_ui::DefaultLookAndFeel::drawFocusRing(g, getLocalBounds().toFloat());
+}
+
+bool ImageTextButton::keyPressed(const juce::KeyPress& key)
+{
+    // The toolkit's button answers Return only.
+    if (isEnabled() && key == juce::KeyPress(juce::KeyPress::spaceKey))
+    {
+        triggerClick();
+        return true;
+    }
+    return juce::ImageButton::keyPressed(key);
 }
 } // namespace ui

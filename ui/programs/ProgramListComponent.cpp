@@ -9,6 +9,8 @@
 namespace
 {
 constexpr int dragThreshold = 5;
+// The cells with an editor, which Left and Right move the keyboard between: the name and the tuning.
+constexpr int editableColumns[] = {2, 9};
 
 bool isOptionDown() { return juce::ModifierKeys::getCurrentModifiers().isAltDown(); }
 } // namespace
@@ -30,6 +32,7 @@ ProgramListComponent::ProgramListComponent(ui::ProgramListViewInterface& listVie
     header.setColour(juce::TableHeaderComponent::highlightColourId, juce::Colour(0xff111111));
     header.setPopupMenuActive(false);
     table->setMultipleSelectionEnabled(true);
+    table->setFocusColumn(editableColumns[0]);
 
     view->addListener(this);
     setSize(600, 400);
@@ -55,25 +58,42 @@ void ProgramListComponent::resized() { table->setBounds(getLocalBounds()); }
 bool ProgramListComponent::keyPressed(const juce::KeyPress& key)
 {
     if (key == juce::KeyPress(juce::KeyPress::F2Key))
-        return editSelectedName();
+    {
+        table->setFocusColumn(editableColumns[0]);
+        return editFocusedCell();
+    }
+    if (key == juce::KeyPress(juce::KeyPress::leftKey) || key == juce::KeyPress(juce::KeyPress::rightKey))
+    {
+        const int step = key.isKeyCode(juce::KeyPress::leftKey) ? -1 : 1;
+        const bool onFirst = table->getFocusColumn() == editableColumns[0];
+        table->setFocusColumn(editableColumns[juce::jlimit(0, 1, (onFirst ? 0 : 1) + step)]);
+        return true;
+    }
+    if (key == juce::KeyPress(juce::KeyPress::spaceKey))
+        return editFocusedCell();
     return false;
 }
 
-bool ProgramListComponent::editSelectedName()
+void ProgramListComponent::returnKeyPressed(int)
+{
+    editFocusedCell();
+}
+
+bool ProgramListComponent::editFocusedCell()
 {
     const int row = table->getLastRowSelected();
     if (row < 0)
         return false;
     table->scrollToEnsureRowIsOnscreen(row);
-    if (auto* rowComponent = table->getComponentForRowNumber(row))
-        for (auto* cell : rowComponent->getChildren())
-            if (auto* wrapper = dynamic_cast<ProgramListItemComponentWrapper*>(cell);
-                wrapper != nullptr && wrapper->mode == ProgramListItemComponentWrapper::nameMode)
-            {
-                wrapper->label.showEditor();
-                return true;
-            }
-    return false;
+    auto* cell = dynamic_cast<ProgramListItemComponentWrapper*>(table->getCellComponent(table->getFocusColumn(), row));
+    if (cell == nullptr)
+        return false;
+    // The tuning's list takes the arrows, Return and Escape while it is open.
+    if (cell->mode == ProgramListItemComponentWrapper::tuningMode)
+        cell->comboBox.showPopup();
+    else
+        cell->label.showEditor();
+    return true;
 }
 
 std::vector<int> ProgramListComponent::getSelectedRows() const
@@ -91,6 +111,8 @@ void ProgramListComponent::selectRows(const std::vector<int>& rows, juce::Notifi
     for (int row : rows)
         set.addRange({row, row + 1});
     table->setSelectedRows(set, notification);
+    // The ring follows the last selected row also when nobody was told.
+    table->repaint();
 }
 
 void ProgramListComponent::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -30,8 +30,10 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
-    // F2 renames the selected row, as a double-click on its name does.
+    // The keys of the row the keyboard last selected: F2 renames it, as a double-click on its name does; Left and
+    // Right move the focus ring between its name and its tuning; Return or Space edits the cell that wears it.
     bool keyPressed(const juce::KeyPress& key) override;
+    void returnKeyPressed(int lastRowSelected) override;
 
     // The tab bar changed its tab.
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
@@ -66,8 +68,9 @@ public:
     bool pressedRowWasSelected = false;
 
 private:
-    // Opens the name editor of the row the keyboard last selected; false when no row is selected.
-    bool editSelectedName();
+    // Opens the name editor or the tuning list of the row the keyboard last selected, as its focus column says;
+    // false when no row is selected.
+    bool editFocusedCell();
     std::vector<int> getSelectedRows() const;
     void selectRows(const std::vector<int>& rows, juce::NotificationType);
     void dropPresets(const juce::var& description);

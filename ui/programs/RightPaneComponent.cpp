@@ -4,12 +4,13 @@
 
 namespace
 {
-// A viewport that neither the wheel nor a drag moves.
+// A viewport that neither the wheel nor a drag moves, nor the keys: Tab passes it by.
 void makeFixed(juce::Viewport& viewport)
 {
     viewport.setScrollBarsShown(false, false, false, false);
     viewport.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
     viewport.setScrollBarThickness(18);
+    viewport.setWantsKeyboardFocus(false);
 }
 } // namespace
 

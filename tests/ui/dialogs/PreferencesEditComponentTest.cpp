@@ -227,7 +227,8 @@ TEST_F(PreferencesDialogTest, TheDialogEndsWithItsResults)
 }
 
 // Every control that takes the keyboard wears the focus ring while it has it, and only then: the toggles, the port
-// boxes, the slider and the buttons.
+// boxes, the slider and the buttons. OK, which Return presses while no button has the keyboard, wears the default
+// mark then: a thin light outline, never the ring.
 TEST_F(PreferencesDialogTest, TheFocusedControlWearsTheRing)
 {
     preferences().setBoolValue("MidiPortAutoScan", false); // the port boxes are enabled
@@ -236,24 +237,17 @@ TEST_F(PreferencesDialogTest, TheFocusedControlWearsTheRing)
     panel.addToDesktop(0);
     panel.setVisible(true);
 
-    const juce::Colour ring(x47390_ui::DefaultLookAndFeel::focusRingColour);
-    const auto ringPixels = [&](const juce::Image& image, juce::Rectangle<int> area)
+    const juce::Colour defaultMark(x47390_ui::DefaultLookAndFeel::defaultMarkColour);
+    // The default mark lies on the button's edge, where its face and text do not reach.
+    const auto edgeMarkPixels = [&](const juce::Image& image, juce::Rectangle<int> bounds)
     {
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto pixel = image.getPixelAt(x, y);
-                const bool inRingColour = std::abs(pixel.getRed() - ring.getRed()) < 30
-                                          && std::abs(pixel.getGreen() - ring.getGreen()) < 30
-                                          && std::abs(pixel.getBlue() - ring.getBlue()) < 30;
-                count += inRingColour ? 1 : 0;
-            }
-        return count;
+        return uitest::countPixelsNear(image, bounds, defaultMark) -
+               uitest::countPixelsNear(image, bounds.reduced(2), defaultMark);
     };
+    auto& ok = panel.getOkButton();
     const std::pair<juce::Component*, const char*> controls[] = {
         {&panel.getManualPortToggle(), "toggle"}, {&panel.getMidiInBox(), "combo-box"},
-        {&panel.getFontSizeSlider(), "slider"},  {&panel.getOkButton(), "button"},
+        {&panel.getFontSizeSlider(), "slider"},   {&ok, "button"},
         {&panel.getWarningToggle(), "toggle-2"},
     };
     for (const auto& [focused, kind] : controls)
@@ -265,11 +259,17 @@ TEST_F(PreferencesDialogTest, TheFocusedControlWearsTheRing)
         for (const auto& [control, other] : controls)
         {
             if (control == focused)
-                EXPECT_GT(ringPixels(image, control->getBounds()), 40) << "the focused control wears the ring";
-            // (The default button also wears it while no other button has the keyboard: Return presses it.)
-            else if (!ui::isDefaultButton(*control))
-                EXPECT_EQ(ringPixels(image, control->getBounds()), 0) << other << " has no ring";
+                EXPECT_GT(uitest::countPixelsNear(image, control->getBounds()), 40)
+                    << "the focused control wears the ring";
+            else
+                EXPECT_EQ(uitest::countPixelsNear(image, control->getBounds()), 0) << other << " has no ring";
         }
+        // Return presses OK while the keyboard is on the combo box or the slider; on a toggle it ticks the toggle.
+        const bool returnPressesOk = focused == &panel.getMidiInBox() || focused == &panel.getFontSizeSlider();
+        if (returnPressesOk)
+            EXPECT_GT(edgeMarkPixels(image, ok.getBounds()), 100) << "OK wears the default mark";
+        else
+            EXPECT_LT(edgeMarkPixels(image, ok.getBounds()), 10) << "OK wears no default mark";
     }
     panel.removeFromDesktop();
 }

@@ -1,8 +1,10 @@
 // The main window: where it opens, its title, its tabs and menu bar, and what it stores when it goes.
 #include "app/ApplicationStartup.h"
+#include "app/common/ApplicationCommandIds.h"
 #include "app/common/CJQZResource.h"
 #include "app/common/CurrentLanguageModel.h"
 #include "app/common/PreferencesData.h"
+#include "data/DataCenter.h"
 #include "data/DataEditStatus.h"
 #include "data/LastSavedFileStatus.h"
 #include "data/TuningSelection.h"
@@ -12,18 +14,31 @@
 #include "tests/ui/KeyboardFocus.h"
 #include "tests/ui/programs/ProgramPageTestSupport.h"
 #include "tuning/TuningEditComponent.h"
+#include "tuning/TuningPaneComponent.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DraggableTableListBox.h"
 #include "ui/kit/FontLibrary.h"
+#include "ui/kit/ImageTextButton.h"
 #include "ui/kit/SelectedTabStatus.h"
+#include "ui/kit/ShellServices.h"
+#include "ui/programs/LeftPaneComponent.h"
+#include "ui/programs/ProgramListComponent.h"
+#include "ui/programs/ProgramListItemComponents.h"
+#include "ui/programs/ProgramPaneComponent.h"
 #include "ui/programs/SelectedProgramStatus.h"
+#include "ui/shell/HeaderComponent.h"
 #include "ui/shell/MainComponent.h"
 #include "ui/shell/MainWindowManager.h"
 #include "ui/shell/TooltipWindowManager.h"
+#include "ui/units/UserUnitPaneComponents.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using x47390_ui::computeMainWindowPlacement;
 
@@ -114,6 +129,12 @@ protected:
         auto* manager = x47390_ui::MainWindowManager::getInstance();
         manager->createMainWindow("sonavire Sound Librarian");
         return *manager->getMainWindow();
+    }
+
+    // The window's main component; null when it has none.
+    static MainComponent* getContent(MainAppWindow& window)
+    {
+        return dynamic_cast<MainComponent*>(window.getContentComponent());
     }
 
     testsupport::TemporaryFolder temp;
@@ -305,11 +326,10 @@ int openMenuShown(juce::MenuBarComponent& bar)
 TEST_F(MainWindowTest, KeysGoRoundTheTabsAndOpenTheMenus)
 {
     auto& window = openWindow();
-    auto* content = dynamic_cast<MainComponent*>(window.getContentComponent());
-    ASSERT_NE(content, nullptr);
-    auto* tabs = content->getTabs();
+    auto* content = getContent(window);
     auto* peer = window.getPeer();
-    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(content != nullptr && peer != nullptr);
+    auto* tabs = content->getTabs();
     ASSERT_TRUE(uitest::giveKeyboardFocus(*tabs->getCurrentContentComponent()));
     ASSERT_EQ(ui::SelectedProgramStatus::getInstance()->selection, std::vector<int>{0});
     programpage::ProgramChanges changes;
@@ -372,4 +392,245 @@ TEST_F(MainWindowTest, KeysGoRoundTheTabsAndOpenTheMenus)
         peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
         EXPECT_TRUE(menuClosed());
     }
+}
+
+namespace
+{
+// Takes the commands in place of the application and counts them: the buttons' commands would start transfers
+// and open dialogs.
+struct CommandCounter : juce::ApplicationCommandTarget
+{
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>& ids) override
+    {
+        for (int id = x47390_menu::cmdNew; id <= x47390_menu::lastCommand; ++id)
+            ids.add(id);
+    }
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo& info) override { info.setInfo("", "", "", 0); }
+    bool perform(const InvocationInfo&) override
+    {
+        ++performed;
+        return true;
+    }
+    int performed = 0;
+};
+
+struct ClickCounter : juce::Button::Listener
+{
+    explicit ClickCounter(juce::Button& b) : button(b) { button.addListener(this); }
+    ~ClickCounter() override { button.removeListener(this); }
+    void buttonClicked(juce::Button*) override { ++clicks; }
+    juce::Button& button;
+    int clicks = 0;
+};
+
+// A control that Tab reaches: where it wears its mark (the focus ring, or for a key cell its highlighted text) and
+// what its keys do there.
+struct TabStop
+{
+    juce::String name;
+    juce::Component* control;
+    std::function<juce::Rectangle<int>()> mark;
+    std::function<void()> keys;
+    bool ring = true;
+};
+} // namespace
+
+// Tab walks each page's controls and the header's buttons, round; each wears its mark while it has the keyboard,
+// and no other control wears one, and each answers its keys: a button Space and Return, a table its arrows (the
+// program table also Return and Space on the cell that wears the ring: the tuning's list, the name's editor), the
+// tuning page the arrows that page through a user scale.
+TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
+{
+    auto& window = openWindow();
+    auto* content = getContent(window);
+    auto* peer = window.getPeer();
+    ASSERT_TRUE(content != nullptr && peer != nullptr);
+    auto* tabs = content->getTabs();
+    auto& commands = ui::ShellServices::getCommandManager();
+    auto* application = commands.getFirstCommandTarget(0);
+    CommandCounter counter;
+    commands.setFirstCommandTarget(&counter);
+    commands.commandStatusChanged();
+    testsupport::drainMessageLoop();
+
+    // Another test's window may have taken the keyboard: the control gets it back first, as a click would.
+    const auto pressIn = [&](juce::Component& control, const juce::KeyPress& key)
+    {
+        ASSERT_TRUE(uitest::giveKeyboardFocus(control));
+        peer->handleKeyPress(key);
+    };
+    const juce::KeyPress space(juce::KeyPress::spaceKey), returnKey(juce::KeyPress::returnKey);
+    const juce::KeyPress left(juce::KeyPress::leftKey), right(juce::KeyPress::rightKey), down(juce::KeyPress::downKey);
+    const auto inWindow = [&](juce::Component& control, juce::Rectangle<int> area)
+    { return window.getLocalArea(&control, area); };
+    const auto whole = [&](juce::Component& control)
+    { return [&, c = &control] { return inWindow(*c, c->getLocalBounds()); }; };
+    const auto pressesOnSpaceAndReturn = [&](juce::Button& button, const std::function<void()>& check = {})
+    {
+        return [&, b = &button, check]
+        {
+            ClickCounter clicks(*b);
+            for (const auto& key : {space, returnKey})
+            {
+                const int before = clicks.clicks;
+                pressIn(*b, key);
+                EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return clicks.clicks == before + 1; }))
+                    << key.getTextDescription();
+                if (check)
+                    check();
+            }
+        };
+    };
+    const auto tableStop =
+        [&](const juce::String& name, ui::DraggableTableListBox& table, const std::function<void()>& more = {})
+    {
+        return TabStop{name, &table, [&, t = &table] { return inWindow(*t, t->getFocusRingArea()); },
+                       [&, t = &table, more]
+                       {
+                           const int before = t->getLastRowSelected();
+                           pressIn(*t, down);
+                           EXPECT_EQ(t->getLastRowSelected(), before + 1) << "Down selects the next row";
+                           if (more)
+                               more();
+                       }};
+    };
+
+    auto& header = *content->getHeader();
+    // Row by row: SEND, SEND ALL and the user units' SEND ALL, then the three RECEIVE buttons.
+    std::vector<TabStop> headerStops;
+    for (int i : {1, 0, 4, 2, 3, 5})
+        headerStops.push_back({"header button " + juce::String(i), &header.getButton(i), whole(header.getButton(i)),
+                               pressesOnSpaceAndReturn(header.getButton(i))});
+
+    // The program table: its ring sits on the name of the selected row; Right takes it to the tuning, whose list
+    // Return opens, and there Down and Return choose the next tuning; Left and Space open the name's editor.
+    auto* programPane = dynamic_cast<ProgramPaneComponent*>(tabs->getTabContentComponent(0));
+    ASSERT_NE(programPane, nullptr);
+    auto& programList = *programPane->getLeftPane()->getProgramListComponent();
+    auto& programTable = programList.getTable();
+    const auto programKeys = [&]
+    {
+        EXPECT_EQ(ui::SelectedProgramStatus::getInstance()->selection, std::vector<int>{1});
+        pressIn(programTable, right);
+        EXPECT_EQ(programTable.getFocusColumn(), 9);
+        const auto tuningCell = inWindow(programTable, programTable.getCellPosition(9, 1, true));
+        EXPECT_GT(
+            uitest::countPixelsNear(window.createComponentSnapshot(window.getLocalBounds()), tuningCell.expanded(2)),
+            100)
+            << "the tuning cell wears the ring";
+        const auto& program = x47390_data::DataCenter::getInstance()->getLibraryData().getProgramData(1);
+        ASSERT_EQ(program.binary[51], 0) << "Equal Tempered";
+        pressIn(programTable, returnKey);
+        ASSERT_TRUE(
+            testsupport::runMessageLoopUntil([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+            << "the tuning's list opens";
+        peer->handleKeyPress(down);
+        peer->handleKeyPress(returnKey);
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return program.binary[51] == 1; })) << "Pure Major chosen";
+        pressIn(programTable, left);
+        EXPECT_EQ(programTable.getFocusColumn(), 2);
+        pressIn(programTable, space);
+        auto* nameCell = dynamic_cast<ProgramListItemComponentWrapper*>(programTable.getCellComponent(2, 1));
+        ASSERT_NE(nameCell, nullptr);
+        EXPECT_TRUE(nameCell->label.isBeingEdited()) << "Space opens the name's editor";
+        nameCell->label.hideEditor(true);
+    };
+
+    // The tuning page: the page itself (its arrows page through the tiles), the user scale and user octave
+    // buttons, the 24 key cells as they lie on the picture, then RECEIVE, WRITE, INITIALIZE and TEMPLATE.
+    auto* tuningPane = dynamic_cast<TuningPaneComponent*>(tabs->getTabContentComponent(5));
+    ASSERT_NE(tuningPane, nullptr);
+    auto& page = *tuningPane->getTuningEditor();
+    std::vector<TabStop> tuningStops{{"tuning page", &page, [&] { return inWindow(page, page.getTileStripArea()); },
+                                      [&]
+                                      {
+                                          ASSERT_EQ(currentTuningSlot, 6);
+                                          const int before = currentTuningPage;
+                                          pressIn(page, right);
+                                          EXPECT_EQ(currentTuningPage, before + 1);
+                                          pressIn(page, left);
+                                          EXPECT_EQ(currentTuningPage, before);
+                                      }}};
+    for (int slot : {6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5})
+        tuningStops.push_back(
+            {"slot " + juce::String(slot), &page.getSlotButton(slot), whole(page.getSlotButton(slot)),
+             pressesOnSpaceAndReturn(page.getSlotButton(slot), [slot] { EXPECT_EQ(currentTuningSlot, slot); })});
+    std::vector<TuningEditor::Slider*> cells;
+    for (int i = 0; i < 12; ++i)
+        cells.insert(cells.end(), {&page.getNoteSlider(i), &page.getCentSlider(i)});
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](auto* a, auto* b)
+                     { return std::make_pair(a->getY(), a->getX()) < std::make_pair(b->getY(), b->getX()); });
+    // A key cell (the slider's value box, made anew when its slot changes) opens its editor as Tab reaches it.
+    for (auto* cell : cells)
+        tuningStops.push_back({"key cell at " + cell->getPosition().toString(),
+                               cell,
+                               [&, cell]
+                               { return inWindow(*cell->getValueBox(), cell->getValueBox()->getLocalBounds()); },
+                               {},
+                               false});
+    for (auto* button :
+         {&page.getReceiveButton(), &page.getWriteButton(), &page.getInitializeButton(), &page.getTemplateButton()})
+        tuningStops.push_back({button->getButtonText(), button, whole(*button), pressesOnSpaceAndReturn(*button)});
+
+    struct Page
+    {
+        int tab;
+        std::vector<TabStop> stops;
+    };
+    std::vector<Page> pages{{0, {tableStop("program table", programTable, programKeys)}}};
+    for (int tab = 1; tab <= 4; ++tab)
+    {
+        auto* unitPane = dynamic_cast<UserUnitPaneComponent*>(tabs->getTabContentComponent(tab));
+        ASSERT_NE(unitPane, nullptr);
+        pages.push_back({tab, {tableStop("unit table", unitPane->getList().getListBox())}});
+    }
+    pages.push_back({5, tuningStops});
+
+    for (auto& [tab, stops] : pages)
+    {
+        stops.insert(stops.end(), headerStops.begin(), headerStops.end());
+        tabs->setCurrentTabIndex(tab);
+        testsupport::drainMessageLoop();
+        ASSERT_TRUE(uitest::giveKeyboardFocus(*stops.front().control));
+        content->focusCurrentPage();
+        auto before = window.createComponentSnapshot(window.getLocalBounds());
+        // Round once, and back at the first.
+        for (size_t i = 0; i <= stops.size(); ++i)
+        {
+            const auto& stop = stops[i % stops.size()];
+            SCOPED_TRACE("tab " + juce::String(tab) + ", " + stop.name);
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_TRUE(focused == stop.control || stop.control->isParentOf(focused));
+            const auto shot = window.createComponentSnapshot(window.getLocalBounds());
+            const auto mark = stop.mark().expanded(2);
+            const int inside = uitest::countPixelsNear(shot, mark);
+            const int all = uitest::countPixelsNear(shot, shot.getBounds());
+            if (stop.ring)
+                EXPECT_GT(inside, 100) << "the ring is worn";
+            else
+            {
+                int changed = 0;
+                for (int y = mark.getY(); y < mark.getBottom(); ++y)
+                    for (int x = mark.getX(); x < mark.getRight(); ++x)
+                        changed += shot.getPixelAt(x, y) != before.getPixelAt(x, y) ? 1 : 0;
+                EXPECT_GT(changed, 20) << "the cell shows it has the keyboard";
+            }
+            EXPECT_EQ(all - inside, 0) << "no other control wears the ring";
+            if (i == 0 || i == 1)
+                testsupport::keepImage(shot, "keyboard/tab-" + juce::String(tab) + "-stop-" + juce::String((int) i));
+            if (i == stops.size())
+                break;
+            if (stop.keys)
+                stop.keys();
+            if (!stops[(i + 1) % stops.size()].ring)
+                before = window.createComponentSnapshot(window.getLocalBounds());
+            pressIn(*stop.control, juce::KeyPress(juce::KeyPress::tabKey));
+        }
+    }
+    testsupport::drainMessageLoop();
+    EXPECT_GT(counter.performed, 0) << "the command buttons ran their commands";
+    commands.setFirstCommandTarget(application);
+    commands.commandStatusChanged();
 }
