@@ -316,10 +316,9 @@ TEST(MidiDeviceScannerOverBridge, APeerWithoutItsNameLineDoesNotDelayTheSearch)
     ASSERT_GE(accepted.load(), 0);
     scanner.addListener(&done);
 
-    // The search and a hundred enumerations that each waited for the peer would take longer than the wait for
+    // The search and enumerations that each waited for the peer would take longer than the wait for
     // a hang.
-    constexpr int enumerations = 100;
-    static_assert(enumerations * platform::midi::BridgeMidiBackend::introductionWaitMs > testsupport::hangMs);
+    constexpr int enumerations = 2 * testsupport::hangMs / platform::midi::BridgeMidiBackend::introductionWaitMs;
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(scanner.startScan(0x0135, -1));
     ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return done.finished; }));

@@ -271,9 +271,8 @@ TEST_F(BridgeMidiBackendWithPeer, APeerWithoutItsNameLineNeverMakesEnumerationWa
     int changes = 0;
     client->setSetupChangedCallback([&] { ++changes; });
 
-    // A hundred enumerations that each waited for the peer would take longer than the wait for a hang.
-    constexpr int enumerations = 100;
-    static_assert(enumerations * BridgeMidiBackend::introductionWaitMs > testsupport::hangMs);
+    // Enumerations that each waited for the peer would take longer than the wait for a hang.
+    constexpr int enumerations = 2 * testsupport::hangMs / BridgeMidiBackend::introductionWaitMs;
     const auto start = juce::Time::getMillisecondCounter();
     for (int i = 0; i < enumerations; ++i)
     {

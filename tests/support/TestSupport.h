@@ -15,9 +15,24 @@ juce::File fixturesFolder();
 // Folder of the shared real-world test files (../shared/testdata).
 juce::File sharedTestDataFolder();
 
+// The address sanitizer makes a build several times slower, the real program's start above all (the program is
+// built as the tests are).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SONAVIRE_TESTS_UNDER_ASAN 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define SONAVIRE_TESTS_UNDER_ASAN 1
+#endif
+#ifdef SONAVIRE_TESTS_UNDER_ASAN
+constexpr int sanitizerSlowdown = 4;
+#else
+constexpr int sanitizerSlowdown = 1;
+#endif
+
 // The deadline of a wait for something that is bound to come: it only bounds a hang. A busy machine may take
 // many seconds for what an idle one does at once, so no test waits less for what it expects.
-constexpr int hangMs = 60000;
+constexpr int hangMs = 60000 * sanitizerSlowdown;
 
 // Runs the message loop until the condition holds or the timeout passes; returns the condition.
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs = hangMs);
