@@ -55,7 +55,6 @@ bool MidiDeviceScanner::startScan(int familyCode, int memberCode)
     if (state != State::idle)
         return false;
 
-    timeoutMs = defaultTimeoutMs;
     wantedFamily = familyCode;
     wantedMember = memberCode;
     isFound = false;
