@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/syscall.h>
+
 namespace testsupport
 {
 static juce::File folderFromEnvironment(const char* name, const juce::String& fallback)
@@ -34,6 +36,16 @@ bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }
     return true;
+}
+
+bool sleepsInPoll(const juce::File& thread)
+{
+    const auto call = currentSystemCall(thread);
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return isAsleep(thread);
+#endif
+    return call == SYS_ppoll && isAsleep(thread);
 }
 
 void drainMessageLoop()

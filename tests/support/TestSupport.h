@@ -44,6 +44,8 @@ using processstate::hasNoTimerArmed;
 using processstate::isAsleep;
 using processstate::sleepsInFutexWithoutDeadline;
 using processstate::sleepsInPollWithoutDeadline;
+// True when the thread sleeps in poll(), with a deadline or without, not woken yet.
+bool sleepsInPoll(const juce::File& thread);
 
 // Calls make until it gives something (a non-null pointer) or the time passes: a busy X server may turn a
 // new connection away for a moment.
