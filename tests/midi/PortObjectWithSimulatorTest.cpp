@@ -10,12 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using simulator::Bytes;
 using simulator::SimulatedInstrument;
@@ -134,35 +130,14 @@ TEST(PortObjectWithSimulator, APeerThatStopsReadingFailsASendInAboutHalfASecond)
     EXPECT_GE(failedAfter, 400u);
     EXPECT_LT(failedAfter, (juce::uint32) testsupport::hangMs); // the sender is not held
 
-    // While the next send waits for the peer, the port object answers on other threads: asked once the sending
-    // thread sleeps in its wait, it answers before the send has given up. A send that gave up first (its thread
-    // or this one starved) shows nothing, and another is made.
-    bool answeredDuringASend = false;
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
-    while (!answeredDuringASend && juce::Time::getMillisecondCounter() < giveUpAt)
-    {
-        std::atomic<bool> sending{true};
-        std::atomic<pid_t> senderId{0};
-        std::thread sender(
-            [&]
-            {
-                senderId = (pid_t)::syscall(SYS_gettid);
-                EXPECT_FALSE(midi.send(upload.data(), (int) upload.size()));
-                sending = false;
-            });
-        const auto waitsForThePeer = [&]
-        {
-            return !sending || (senderId != 0 && testsupport::sleepsInPoll(
-                                                     juce::File("/proc/self/task/" + juce::String(senderId.load()))));
-        };
-        while (!waitsForThePeer())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(midi.getSourceName(0), "sonavire - Port 1");
-        EXPECT_TRUE(midi.isOutputOpen());
-        answeredDuringASend = sending;
-        sender.join();
-    }
-    EXPECT_TRUE(answeredDuringASend);
+    // While the next send waits for the peer, the port object answers on other threads.
+    EXPECT_TRUE(testsupport::returnsWhileASendWaits([&]
+                                                    { EXPECT_FALSE(midi.send(upload.data(), (int) upload.size())); },
+                                                    [&]
+                                                    {
+                                                        EXPECT_EQ(midi.getSourceName(0), "sonavire - Port 1");
+                                                        EXPECT_TRUE(midi.isOutputOpen());
+                                                    }));
 
     // Slow is not gone: once the instrument reads again, it answers. Until it has emptied the socket a send may
     // still find no room and give up, and is made again.

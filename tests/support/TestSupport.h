@@ -46,6 +46,10 @@ using processstate::sleepsInFutexWithoutDeadline;
 using processstate::sleepsInPollWithoutDeadline;
 // True when the thread sleeps in poll(), with a deadline or without, not woken yet.
 bool sleepsInPoll(const juce::File& thread);
+// Runs send on a thread of its own and, once that thread sleeps in poll() (a send waiting for its peer), calls
+// ask: true when ask returned while the send still waited. A send that ended first (a thread starved on a busy
+// machine) shows nothing, and both are run again until the wait for a hang is over.
+bool returnsWhileASendWaits(const std::function<void()>& send, const std::function<void()>& ask);
 
 // Calls make until it gives something (a non-null pointer) or the time passes: a busy X server may turn a
 // new connection away for a moment.
