@@ -55,7 +55,6 @@ bool MidiDeviceScanner::startScan(int familyCode, int memberCode)
     if (state != State::idle)
         return false;
 
-    timeoutMs = defaultTimeoutMs;
     wantedFamily = familyCode;
     wantedMember = memberCode;
     isFound = false;
@@ -153,7 +152,7 @@ void MidiDeviceScanner::answerReceived(int inputIndex, const std::uint8_t* d, si
 
 void MidiDeviceScanner::handleAsyncUpdate()
 {
-    stopThread(1000); // it has posted this as its last act
+    waitForThreadToExit(-1); // it has posted this as its last act and is only returning, however slowly
     {
         // The result becomes visible on the message thread only, once the search has ended.
         std::lock_guard<std::mutex> guard(answerLock);

@@ -36,11 +36,13 @@ configure_check_build() {
   CC=clang CXX=clang++ configure_and_build "$CHECK_BUILD" -DCMAKE_BUILD_TYPE=Debug -DSONAVIRE_BUILD_FUZZ=ON
 }
 
-# with_display <command...>: runs the command under Xvfb when there is no display.
+# with_display <command...>: runs the command under Xvfb when there is no display. The tests come and go as
+# its clients: without -noreset the server resets each time the last one leaves, and drops the connections
+# that are still being set up at that moment.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
   fi
 }

@@ -21,7 +21,7 @@ namespace
 {
 using testsupport::RealProgram;
 
-constexpr int deadlineMs = 60000;
+constexpr int deadlineMs = testsupport::hangMs;
 constexpr int windowHeight = 1000;
 // Main window client coordinates: menu bar 20, header 85, tabs 30, table header 28; the table ends where
 // the live-set pane begins, 286 above the tab page's foot (which lies 85 below the window's).

@@ -46,7 +46,7 @@ protected:
         auto program = std::make_unique<RealProgram>(options);
         window = program->waitForMainWindow();
         EXPECT_NE(window, 0u) << program->getOutput();
-        EXPECT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::searchRequest) > 0; }, 60000))
+        EXPECT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::searchRequest) > 0; }))
             << "the search at start";
         return program;
     }
@@ -54,7 +54,7 @@ protected:
     // A dialog of this title, given the keyboard as a window manager would; its picture is kept.
     unsigned long dialog(RealProgram& program, const juce::String& title, const juce::String& shot = {})
     {
-        const auto found = program.waitForTitle(title, 60000);
+        const auto found = program.waitForTitle(title);
         if (found != 0)
         {
             program.focusWindow(found);
@@ -123,17 +123,17 @@ TEST_F(KeyboardRealProgram, SaveWriteAndQuitFromTheKeyboardAlone)
     program->pressKey("Tab");
     program->keepScreenshot(warning, "keyboard/write-warning-on-ok");
     program->pressKey("Return");
-    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::liveSetWrite) == 1; }, 60000))
+    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::liveSetWrite) == 1; }))
         << program->getOutput() << " programs written " << count(MessageKind::programWrite);
     EXPECT_EQ(count(MessageKind::programWrite), 500);
-    ASSERT_TRUE(program->waitForMainWindowAlone(60000));
+    ASSERT_TRUE(program->waitForMainWindowAlone());
 
     // Ctrl+Q asks about the unsaved edit; Return is Yes: the library is saved and the program ends.
     program->pressKeyIn(window, "ctrl+q");
     const auto question = dialog(*program, "Unsaved changes", "unsaved-changes");
     ASSERT_NE(question, 0u) << program->getOutput();
     program->pressKey("Return");
-    EXPECT_EQ(program->waitForExit(60000), 0) << program->getOutput();
+    EXPECT_EQ(program->waitForExit(), 0) << program->getOutput();
     EXPECT_NE(saved.getFileIdentifier(), firstSave) << "a new file replaced the first save";
 }
 
@@ -153,7 +153,7 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
         const int writtenBefore = count(MessageKind::programWrite);
         program->pressKey("Tab");
         program->pressKey("Return");
-        ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > writtenBefore; }, 60000));
+        ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > writtenBefore; }));
     };
 
     {
@@ -167,10 +167,10 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
         ASSERT_EQ(count(MessageKind::liveSetWrite), 0) << "the requests were handled only after the write";
     }
     ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::liveSetWrite) == 1 || !program->isRunning(); },
-                                   120000));
+                                   2 * testsupport::hangMs));
     EXPECT_TRUE(program->isRunning()) << program->getOutput();
     EXPECT_EQ(count(MessageKind::programWrite), 500) << "the write ran to its end";
-    ASSERT_TRUE(program->waitForMainWindowAlone(60000));
+    ASSERT_TRUE(program->waitForMainWindowAlone());
 
     // Escape cancels a write; the dialog then waits for Return.
     {
@@ -188,8 +188,7 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
         {
             program->pressKey("Return");
             return program->waitForMainWindowAlone(1000);
-        },
-        60000));
+        }));
     EXPECT_EQ(count(MessageKind::liveSetWrite), 1) << "the second write was cancelled";
     EXPECT_LT(count(MessageKind::programWrite), 1000);
 
@@ -199,7 +198,7 @@ TEST_F(KeyboardRealProgram, RequestsToEndWaitForTheTransfer)
     testsupport::HeldAnswers held(instrument, {MessageKind::programWrite});
     ASSERT_NO_FATAL_FAILURE(startWrite());
     program->sendSignal(SIGTERM);
-    EXPECT_EQ(program->waitForExit(60000), 0) << program->getOutput();
+    EXPECT_EQ(program->waitForExit(), 0) << program->getOutput();
     EXPECT_LT(count(MessageKind::programWrite), writtenBefore + 500);
     EXPECT_EQ(count(MessageKind::liveSetWrite), 1);
     EXPECT_FALSE(program->getOutput().contains("cannot stop")) << program->getOutput();
@@ -220,7 +219,7 @@ TEST_F(KeyboardRealProgram, ClosingTheTransferDialogCancelsAndThenActsAsOk)
     ASSERT_NE(warning, 0u) << program->getOutput();
     program->pressKey("Tab");
     program->pressKey("Return");
-    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 0; }, 60000));
+    ASSERT_TRUE(program->waitUntil([&] { return count(MessageKind::programWrite) > 0; }));
     const auto transfer = dialog(*program, "Write Library");
     ASSERT_NE(transfer, 0u);
     program->keepScreenshot(0, "keyboard/transfer-under-a-window-manager");
@@ -234,8 +233,7 @@ TEST_F(KeyboardRealProgram, ClosingTheTransferDialogCancelsAndThenActsAsOk)
         {
             program->closeWindow(transfer);
             return program->waitForMainWindowAlone(1000);
-        },
-        60000));
+        }));
     EXPECT_LT(count(MessageKind::programWrite), 500);
     EXPECT_EQ(count(MessageKind::liveSetWrite), 0) << "the write was cancelled";
     EXPECT_TRUE(program->isRunning());
@@ -258,7 +256,7 @@ TEST_F(KeyboardRealProgram, ASecondStartRaisesTheMainWindow)
     secondOptions.shareDisplayWith = program.get();
     RealProgram second(secondOptions);
     EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
-    EXPECT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == window; }, 60000))
+    EXPECT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == window; }))
         << "focus on " << program->getFocusedWindow() << ", main window " << window;
     EXPECT_EQ(program->closeAndWaitForExit(window), 0) << program->getOutput();
 }

@@ -260,8 +260,8 @@ TEST_F(MidiTransferCommands, WritesAskFirstUnlessTheUserSaidNotTo)
             answerWarnings(Answer::cancel);
             EXPECT_TRUE(performMidiCommand(command.id));
             EXPECT_EQ(warningsShown, path.warnAfterwards ? 2 : 1);
-            ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !midi().getTuneScaleSender().isThreadRunning(); },
-                                                         5000));
+            ASSERT_TRUE(
+                testsupport::runMessageLoopUntil([&] { return !midi().getTuneScaleSender().isThreadRunning(); }));
         }
 }
 

@@ -51,7 +51,8 @@ struct X11ProgramClipboard : ProgramClipboard
         // for the test of the text that JUCE puts on CLIPBOARD.
         const auto selection = usesClipboard() ? juce::String("CLIPBOARD")
                                                : "SONAVIRE_TEST_SELECTION_" + juce::String(::getpid());
-        const auto open = [&] { return platform::clipboard::X11Pasteboard::open({}, selection, answerTimeoutMs()); };
+        // The other copy's answer is bound to come, and a busy machine may starve the thread that gives it.
+        const auto open = [&] { return platform::clipboard::X11Pasteboard::open({}, selection, testsupport::hangMs); };
         first = testsupport::madeWithin(open);
         second = testsupport::madeWithin(open);
         ASSERT_NE(first, nullptr);
@@ -59,7 +60,6 @@ struct X11ProgramClipboard : ProgramClipboard
     }
 
     virtual bool usesClipboard() const { return false; }
-    virtual int answerTimeoutMs() const { return platform::clipboard::X11Pasteboard::replyTimeoutMs; }
 
     std::shared_ptr<platform::clipboard::X11Pasteboard> first, second;
 };
@@ -67,8 +67,6 @@ struct X11ProgramClipboard : ProgramClipboard
 struct JuceTextOnClipboard : X11ProgramClipboard
 {
     bool usesClipboard() const override { return true; }
-    // A paste that asked the message thread would then hang, which no busy machine mistakes for a slow one.
-    int answerTimeoutMs() const override { return testsupport::hangMs; }
 };
 } // namespace
 
@@ -113,7 +111,8 @@ TEST_F(JuceTextOnClipboard, TextCopiedInOurWindowsIsNoProgramAndCostsNoWait)
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), "some text");
     ASSERT_TRUE(testsupport::runMessageLoopUntil([this] { return !first->ownsSelection(); }));
 
-    // A paste that asked the message thread would wait for the answer's whole time-out.
+    // A paste that asked the message thread would wait for the answer's whole time-out, which no busy machine
+    // mistakes for a slow one.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(CJQZClipboard().readProgram().has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testsupport::hangMs));

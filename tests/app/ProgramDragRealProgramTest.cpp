@@ -13,7 +13,7 @@ namespace
 using testsupport::RealProgram;
 using testsupport::samePixels;
 
-constexpr int deadlineMs = 60000;
+constexpr int deadlineMs = testsupport::hangMs;
 // Main window client coordinates: menu bar 20, header 85, tabs 30, table header 28, rows of 25.
 constexpr int rowsTop = 20 + 85 + 30 + 28;
 constexpr int rowHeight = 25;

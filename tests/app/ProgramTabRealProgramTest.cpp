@@ -114,16 +114,28 @@ TEST_F(ProgramTabRealProgram, RowsAreRenamedMovedByADragAndRestoredByOneUndo)
     // Program i gets i + 1 letters, typed into its name cell after a double-click.
     for (int row = 0; row < 7; ++row)
     {
+        // The name before, as shown: the new one is measured once the picture no longer shows it. (On a busy
+        // machine the first picture after the keys may come before the program has handled them.)
+        int before = -1;
+        ASSERT_TRUE(waitWhileMoving([&] { return (before = nameExtent(shot(), row)) > nameLeft; }))
+            << "row " << row << " drawn";
         // A double-click opens the editor. (A second one while it opens would land in its text.)
         program->click(window, rowPoint(row, 100), 1, 2);
         ASSERT_TRUE(waitWhileMoving([&] { return isEditingName(shot(), row); })) << "editor of row " << row;
         program->typeText(juce::String::repeatedString("W", row + 1));
         program->pressKey("Return");
-        ASSERT_TRUE(waitWhileMoving([&] {
-            const int extent = nameExtent(shot(), row);
-            return extent > nameLeft && (row == 0 || extent > extents.back() + 8);
-        })) << "row " << row << " renamed";
-        extents.push_back(nameExtent(shot(), row));
+        ASSERT_TRUE(program->waitUntilHandled(window));
+        int extent = -1;
+        ASSERT_TRUE(waitWhileMoving(
+            [&]
+            {
+                const auto picture = shot();
+                extent = nameExtent(picture, row);
+                return !isEditingName(picture, row) && extent > nameLeft && extent != before &&
+                       (row == 0 || extent > extents.back() + 8);
+            }))
+            << "row " << row << " renamed";
+        extents.push_back(extent);
     }
     ASSERT_TRUE(waitForOrder({0, 1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(program->getTitle(window).endsWith(" (edited)")) << program->getTitle(window);

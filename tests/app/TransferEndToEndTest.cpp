@@ -140,8 +140,8 @@ TEST_F(TransfersEndToEnd, ARepeatedDumpShiftsNothingThatIsWrittenBack)
     const auto window = program.waitForMainWindow();
     ASSERT_NE(window, 0u) << program.getOutput();
     // The library, then the user units, arrive at start.
-    ASSERT_TRUE(program.waitUntil(
-        [&] { return instrument.getCount(simulator::MessageKind::userSlotHeaderRequest) == 48; }, 60000))
+    ASSERT_TRUE(
+        program.waitUntil([&] { return instrument.getCount(simulator::MessageKind::userSlotHeaderRequest) == 48; }))
         << program.getOutput() << " programs " << instrument.getCount(simulator::MessageKind::programRequest);
     EXPECT_EQ(instrument.getCount(simulator::MessageKind::programRequest), 500);
     EXPECT_EQ(instrument.getCount(simulator::MessageKind::octaveRequest), 6);
@@ -151,8 +151,7 @@ TEST_F(TransfersEndToEnd, ARepeatedDumpShiftsNothingThatIsWrittenBack)
     const auto warning = program.waitForTitle("Write to the sonavire");
     ASSERT_NE(warning, 0u) << program.getOutput();
     program.clickIn(warning, {368 + 36, 72 + 12}); // OK
-    ASSERT_TRUE(
-        program.waitUntil([&] { return instrument.getCount(simulator::MessageKind::liveSetWrite) == 1; }, 60000))
+    ASSERT_TRUE(program.waitUntil([&] { return instrument.getCount(simulator::MessageKind::liveSetWrite) == 1; }))
         << program.getOutput();
     EXPECT_EQ(instrument.getCount(simulator::MessageKind::programWrite), 500);
     for (int n = 0; n < 500; ++n)

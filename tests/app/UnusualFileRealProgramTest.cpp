@@ -39,12 +39,12 @@ protected:
     // alone again.
     static bool dismissError(RealProgram& program)
     {
-        const auto alert = program.waitForTitle("Error", 60000);
+        const auto alert = program.waitForTitle("Error");
         if (alert == 0)
             return false;
         program.keepScreenshot(alert, "unusual-files/open-error");
         program.closeWindow(alert);
-        return program.waitUntil([&] { return program.getWindows().size() == 1; }, 60000);
+        return program.waitUntil([&] { return program.getWindows().size() == 1; });
     }
 
     testsupport::TemporaryFolder files;
@@ -67,13 +67,13 @@ TEST_F(UnusualFileRealProgram, AFifoOnTheCommandLineOrFromASecondStartGetsTheOpe
 
     // A later start hands the same name over: the running program says so again and goes on.
     RealProgram second(optionsWith({fifo.getFullPathName()}, &program));
-    EXPECT_EQ(second.waitForExit(60000), 0) << second.getOutput();
+    EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
     ASSERT_TRUE(dismissError(program)) << program.getOutput();
 
     // It still opens what it can: a real library from a third start.
     RealProgram third(optionsWith({samples.library.getFullPathName()}, &program));
-    EXPECT_EQ(third.waitForExit(60000), 0) << third.getOutput();
-    EXPECT_TRUE(program.waitForWindowTitle(window, applicationName + " - My Sounds.snvrlib", 60000))
+    EXPECT_EQ(third.waitForExit(), 0) << third.getOutput();
+    EXPECT_TRUE(program.waitForWindowTitle(window, applicationName + " - My Sounds.snvrlib"))
         << program.getTitle(window);
     EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
     EXPECT_FALSE(release.wasNeeded());
@@ -91,16 +91,16 @@ TEST_F(UnusualFileRealProgram, NamesWithQuotesBlanksAndOtherBytesOpenFromEitherS
     RealProgram program(optionsWith({juce::String::fromUTF8(firstName.c_str())}));
     const auto window = program.waitForMainWindow();
     ASSERT_NE(window, 0u) << program.getOutput();
-    EXPECT_TRUE(program.waitForWindowTitle(window, applicationName + " - My \"Best\" Sounds.snvrlib", 60000))
+    EXPECT_TRUE(program.waitForWindowTitle(window, applicationName + " - My \"Best\" Sounds.snvrlib"))
         << program.getTitle(window);
 
     // Arguments are handed to the program by their bytes.
     const auto name = platform::fileNameFromBytes(secondName.c_str());
     RealProgram second(optionsWith({name}, &program));
-    EXPECT_EQ(second.waitForExit(60000), 0) << second.getOutput();
+    EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
     // Shown with the replacement character for each byte that is not UTF-8.
     const auto secondTitle = applicationName + " - " + juce::String::fromUTF8("caf\xef\xbf\xbd \"\xef\xbf\xbd\" x.snvrlib");
-    EXPECT_TRUE(program.waitForWindowTitle(window, secondTitle, 60000)) << program.getTitle(window);
+    EXPECT_TRUE(program.waitForWindowTitle(window, secondTitle)) << program.getTitle(window);
 
     // Dropped, such a name arrives escaped byte by byte, as file managers send it ("+" too).
     const std::string droppedName = folder + "/plus+caf\xe8.snvrlib";
@@ -110,7 +110,7 @@ TEST_F(UnusualFileRealProgram, NamesWithQuotesBlanksAndOtherBytesOpenFromEitherS
     EXPECT_EQ(program.dropFiles(window, bounds.getCentre() - bounds.getPosition(), {dropped}),
               RealProgram::DropOutcome::dropped);
     const auto droppedTitle = applicationName + " - " + juce::String::fromUTF8("plus+caf\xef\xbf\xbd.snvrlib");
-    EXPECT_TRUE(program.waitForWindowTitle(window, droppedTitle, 60000)) << program.getTitle(window);
+    EXPECT_TRUE(program.waitForWindowTitle(window, droppedTitle)) << program.getTitle(window);
     EXPECT_EQ(program.getWindows().size(), 1u) << "no error";
     EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
 }

@@ -383,8 +383,8 @@ TEST_P(UserDayEndToEnd, FromTheFirstStartToTheFaultsOfTheDay)
     ASSERT_TRUE(program != nullptr && window != 0);
     EXPECT_NE(dialog("Receive User Units", "receive-user-units"), 0u);
     userUnits.release();
-    ASSERT_TRUE(program->waitUntil(
-        [&] { return instrument.getCount(MessageKind::userSlotHeaderRequest) == 48; }, 120000))
+    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::userSlotHeaderRequest) == 48; },
+                                   2 * testsupport::hangMs))
         << program->getOutput() << " programs asked for: " << instrument.getCount(MessageKind::programRequest);
     EXPECT_EQ(instrument.getCount(MessageKind::programRequest), 500);
     EXPECT_EQ(instrument.getCount(MessageKind::scaleRequest), 6);
@@ -645,7 +645,7 @@ TEST_P(UserDayEndToEnd, FromTheFirstStartToTheFaultsOfTheDay)
         waitUntilSettled(receiving);
         progressHeight = program->getWindowBounds(receiving).getHeight();
     }
-    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::programRequest) >= 250; }, 60000));
+    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::programRequest) >= 250; }));
     keep(receiving, "receive-library-stopped");
     // The result's detail text makes the dialog 43 pixels taller, and its OK button shows. The dialog
     // draws a title bar of its own above its 460 x 193 content.
@@ -671,7 +671,8 @@ TEST_P(UserDayEndToEnd, FromTheFirstStartToTheFaultsOfTheDay)
     instrument.resumeAnswering();
     instrument.clearLog();
     program->pressKeyIn(window, "ctrl+l");
-    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::octaveRequest) == 6; }, 120000))
+    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::octaveRequest) == 6; },
+                                   2 * testsupport::hangMs))
         << program->getOutput();
     ASSERT_TRUE(program->waitForMainWindowAlone());
     ASSERT_TRUE(titleIs(titleOf("after-failure.snvrlib" + edited))) << program->getTitle(window);

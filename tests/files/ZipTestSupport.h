@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstring>
@@ -74,7 +76,7 @@ inline int runShell(const juce::String& command, juce::String* output = nullptr)
     const auto text = process.readAllProcessOutput();
     if (output != nullptr)
         *output = text;
-    process.waitForProcessToFinish(60000);
+    process.waitForProcessToFinish(testsupport::hangMs);
     return (int) process.getExitCode();
 }
 

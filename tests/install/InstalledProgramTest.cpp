@@ -40,7 +40,7 @@ Result run(const juce::StringArray& command)
     if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
     result.output = process.readAllProcessOutput();
-    if (process.waitForProcessToFinish(60000))
+    if (process.waitForProcessToFinish(testsupport::hangMs))
         result.exitCode = (int) process.getExitCode();
     else
         process.kill();
@@ -240,8 +240,8 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
         RealProgram second(startedByName(desktopEntryCommand({other.getFullPathName()}), files.get(), &first));
         EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
     }
-    EXPECT_TRUE(first.waitUntil(
-        [&] { return first.getTitle(window) == "sonavire Sound Librarian - Other Sounds.snvrlib"; }, 60000))
+    EXPECT_TRUE(
+        first.waitUntil([&] { return first.getTitle(window) == "sonavire Sound Librarian - Other Sounds.snvrlib"; }))
         << first.getTitle(window);
 
     // A file that has gone since: the running program says so in its own words, read from the
@@ -251,10 +251,10 @@ TEST_F(InstalledProgram, OpensTheFilesItsDesktopEntryPassesAtStartAndFromASecond
             startedByName(desktopEntryCommand({files.file("gone.snvrlib").getFullPathName()}), files.get(), &first));
         EXPECT_EQ(third.waitForExit(), 0) << third.getOutput();
     }
-    const auto alert = first.waitForTitle("Error", 60000);
+    const auto alert = first.waitForTitle("Error");
     ASSERT_NE(alert, 0u) << first.getOutput();
     first.closeWindow(alert);
-    ASSERT_TRUE(first.waitForMainWindowAlone(60000));
+    ASSERT_TRUE(first.waitForMainWindowAlone());
     EXPECT_EQ(first.closeAndWaitForExit(window), 0) << first.getOutput();
 }
 

@@ -138,8 +138,7 @@ TEST_F(SenderTest, AHandOverWhileTheThreadEndsIsNeverLost)
             {
                 const auto sent = theWire.values();
                 return !sent.empty() && sent.back() == i;
-            },
-            2000))
+            }))
             << "hand-over " << i << " was not sent";
     }
     EXPECT_EQ(theWire.values().size(), 300u);

@@ -106,12 +106,14 @@ TEST_F(MidiDeviceManagerTest, FindsTheInstrumentBehindOtherDevices)
     SimulatedInstrument instrument;
     FabricInstrument attached(fabric, instrument);
 
+    // The answer ends the wait early: the search takes a small part of a time-out as long as a hang.
+    scanner().timeoutMs = testsupport::hangMs;
     const auto took = search();
     EXPECT_TRUE(scanner().isFound);
     EXPECT_EQ(scanner().foundInputIndex, 2);
     EXPECT_EQ(scanner().foundOutputIndex, 1);
-    EXPECT_LT(took, 1400u); // the answer ends the wait early
-    EXPECT_GE(took, 200u);  // a pause before listing the devices, another before asking
+    EXPECT_LT(took, (juce::uint32) testsupport::hangMs / 2);
+    EXPECT_GE(took, 200u); // a pause before listing the devices, another before asking
     EXPECT_EQ(scanner().inputDeviceNames,
               juce::StringArray({"Keyboard - Out A", "Keyboard - Out B", "sonavire - Port 1"}));
 
@@ -135,12 +137,17 @@ TEST_F(MidiDeviceManagerTest, ReportsNotFoundAfterTheTimeOutAndResetsTheResult)
     EXPECT_EQ(scanner().foundInputIndex, -1);
     EXPECT_EQ(scanner().foundOutputIndex, -1);
 
-    // With no device at all the search ends at once, without a thread, and finds nothing.
+    // With no device at all the search ends at once, without a thread, and finds nothing: its end is posted
+    // before the start returns.
     instrument.clearFaults();
     search();
     ASSERT_TRUE(scanner().isFound);
     attached.reset();
-    EXPECT_LT(search(), 1000u);
+    const int before = listener.finished;
+    ASSERT_TRUE(manager->startDeviceScan());
+    EXPECT_FALSE(scanner().isThreadRunning());
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(listener.finished, before + 1);
     EXPECT_FALSE(scanner().isFound);
     EXPECT_EQ(scanner().foundInputIndex, -1);
 }
@@ -316,10 +323,9 @@ TEST(MidiDeviceScannerOverBridge, APeerWithoutItsNameLineDoesNotDelayTheSearch)
     ASSERT_GE(accepted.load(), 0);
     scanner.addListener(&done);
 
-    // The search and a hundred enumerations that each waited for the peer would take longer than the wait for
+    // The search and enumerations that each waited for the peer would take longer than the wait for
     // a hang.
-    constexpr int enumerations = 100;
-    static_assert(enumerations * platform::midi::BridgeMidiBackend::introductionWaitMs > testsupport::hangMs);
+    constexpr int enumerations = 2 * testsupport::hangMs / platform::midi::BridgeMidiBackend::introductionWaitMs;
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(scanner.startScan(0x0135, -1));
     ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return done.finished; }));

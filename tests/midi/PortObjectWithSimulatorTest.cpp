@@ -33,8 +33,7 @@ struct SysExCollector : CJQZMidiListener
             {
                 std::lock_guard<std::mutex> guard(lock);
                 return messages.size() >= count;
-            },
-            3000);
+            });
     }
 
     std::mutex lock;
@@ -132,24 +131,22 @@ TEST(PortObjectWithSimulator, APeerThatStopsReadingFailsASendInAboutHalfASecond)
     EXPECT_LT(failedAfter, (juce::uint32) testsupport::hangMs); // the sender is not held
 
     // While the next send waits for the peer, the port object answers on other threads.
-    std::atomic<bool> sending{true};
-    std::thread sender(
-        [&]
-        {
-            EXPECT_FALSE(midi.send(upload.data(), (int) upload.size()));
-            sending = false;
-        });
-    EXPECT_EQ(midi.getSourceName(0), "sonavire - Port 1");
-    EXPECT_TRUE(midi.isOutputOpen());
-    EXPECT_TRUE(sending);
-    sender.join();
+    EXPECT_TRUE(testsupport::returnsWhileASendWaits([&]
+                                                    { EXPECT_FALSE(midi.send(upload.data(), (int) upload.size())); },
+                                                    [&]
+                                                    {
+                                                        EXPECT_EQ(midi.getSourceName(0), "sonavire - Port 1");
+                                                        EXPECT_TRUE(midi.isOutputOpen());
+                                                    }));
 
-    // Slow is not gone: once the instrument reads again, it answers.
+    // Slow is not gone: once the instrument reads again, it answers. Until it has emptied the socket a send may
+    // still find no room and give up, and is made again.
     EXPECT_FALSE(midi.isWaitingForEndpoint());
     SysExCollector collector;
     midi.addListener(&collector);
     server.setReading(true);
-    midi.send(identityRequest.data(), (int) identityRequest.size());
+    EXPECT_TRUE(testsupport::runMessageLoopUntil(
+        [&] { return midi.send(identityRequest.data(), (int) identityRequest.size()); }));
     EXPECT_TRUE(collector.waitFor(1));
     midi.removeListener(&collector);
 }

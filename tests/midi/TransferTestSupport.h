@@ -4,6 +4,7 @@
 #include "midi/MidiCommunicationProcess.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"
+#include "tests/support/TestSupport.h"
 #include "tools/simulator/SimulatedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,12 @@ class ProcessRunner : public juce::Thread
 {
 public:
     explicit ProcessRunner(midi::MidiCommunicationProcess& p) : juce::Thread("MidiCommunicationThread"), process(p) {}
-    ~ProcessRunner() override { stopThread(60000); }
+    ~ProcessRunner() override { stopThread(testsupport::hangMs); }
 
     int runToEnd()
     {
         startThread();
-        waitForThreadToExit(120000);
+        waitForThreadToExit(2 * testsupport::hangMs);
         return result;
     }
 

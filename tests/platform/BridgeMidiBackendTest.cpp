@@ -271,9 +271,8 @@ TEST_F(BridgeMidiBackendWithPeer, APeerWithoutItsNameLineNeverMakesEnumerationWa
     int changes = 0;
     client->setSetupChangedCallback([&] { ++changes; });
 
-    // A hundred enumerations that each waited for the peer would take longer than the wait for a hang.
-    constexpr int enumerations = 100;
-    static_assert(enumerations * BridgeMidiBackend::introductionWaitMs > testsupport::hangMs);
+    // Enumerations that each waited for the peer would take longer than the wait for a hang.
+    constexpr int enumerations = 2 * testsupport::hangMs / BridgeMidiBackend::introductionWaitMs;
     const auto start = juce::Time::getMillisecondCounter();
     for (int i = 0; i < enumerations; ++i)
     {
@@ -333,16 +332,12 @@ TEST_F(BridgeMidiBackendWithPeer, APeerThatStopsReadingFailsAWriteInAboutHalfASe
     EXPECT_LT(failedAfter, (juce::uint32) testsupport::hangMs); // the sender is not held
 
     // The next send waits again: meanwhile the device is still listed without delay.
-    std::atomic<bool> sending{true};
-    std::thread sender(
-        [&]
-        {
-            EXPECT_FALSE(out->sendSysEx(sysEx.data(), sysEx.size(), nullptr));
-            sending = false;
-        });
-    ASSERT_EQ(client->getNumSources(), 1);
-    EXPECT_EQ(client->getSourceName(0)->device, "Deaf");
-    EXPECT_TRUE(sending); // answered before the send gave up
-    sender.join();
+    EXPECT_TRUE(
+        testsupport::returnsWhileASendWaits([&] { EXPECT_FALSE(out->sendSysEx(sysEx.data(), sysEx.size(), nullptr)); },
+                                            [&]
+                                            {
+                                                ASSERT_EQ(client->getNumSources(), 1);
+                                                EXPECT_EQ(client->getSourceName(0)->device, "Deaf");
+                                            }));
     EXPECT_TRUE(out->isEndpointPresent()); // slow is not gone
 }

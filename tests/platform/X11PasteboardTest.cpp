@@ -153,10 +153,17 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display";
-        first = testsupport::madeWithin([] { return X11Pasteboard::open({}, selection); });
-        second = testsupport::madeWithin([] { return X11Pasteboard::open({}, selection); });
+        first = open(testsupport::hangMs);
+        second = open(testsupport::hangMs);
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
+    }
+
+    // The answers that should come are waited for as long as a hang takes: the owner's thread may be starved
+    // for seconds.
+    static std::shared_ptr<X11Pasteboard> open(int answerTimeoutMs)
+    {
+        return testsupport::madeWithin([=] { return X11Pasteboard::open({}, selection, answerTimeoutMs); });
     }
 
     std::shared_ptr<X11Pasteboard> first, second;
@@ -215,22 +222,25 @@ TEST_F(X11PasteboardTest, OtherOwnersOfferNoProgram)
         OtherClient::Mode mode;
         long atLeastMs;
     };
+    // The program's own wait for an answer, which a silent owner makes it sit out.
+    const auto reader = open(X11Pasteboard::replyTimeoutMs);
+    ASSERT_NE(reader, nullptr);
     for (const auto& c : {Case{"text", OtherClient::Mode::text, 0}, Case{"incremental", OtherClient::Mode::incr, 0},
                           Case{"silent", OtherClient::Mode::silent, X11Pasteboard::replyTimeoutMs}})
     {
         SCOPED_TRACE(c.what);
-        first->setData(programType, bytes("mine"));
+        reader->setData(programType, bytes("mine"));
         OtherClient other;
         other.own(c.mode);
-        EXPECT_FALSE(first->ownsSelection());
+        EXPECT_FALSE(reader->ownsSelection());
 
         std::optional<juce::MemoryBlock> read;
-        const long elapsed = millisecondsOf([&] { read = first->getData(programType); });
+        const long elapsed = millisecondsOf([&] { read = reader->getData(programType); });
         EXPECT_FALSE(read.has_value());
         EXPECT_GE(elapsed + 20, c.atLeastMs);
         EXPECT_LT(elapsed, testsupport::hangMs); // it gives up
     }
     // A late answer of the silent owner is not taken for the next one.
-    first->setData(programType, bytes("again"));
+    reader->setData(programType, bytes("again"));
     EXPECT_EQ(second->getData(programType), bytes("again"));
 }

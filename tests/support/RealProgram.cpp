@@ -968,8 +968,15 @@ bool RealProgram::chooseFromMenu(unsigned long window, int menuIndex, int item, 
     const int centres[] = {20, 60, 120, 185};
     const auto windowsBefore = getWindows().size();
     focusWindow(window);
-    clickIn(window, {centres[juce::jlimit(0, 3, menuIndex)], 10});
-    if (!waitUntil([&] { return getWindows().size() > windowsBefore; }))
+    // The menu opens while the program handles the click. The bar takes no click until it has handled the
+    // close of the menu before (posted as a message, which a busy program may handle after the click), so
+    // the title is clicked again while no menu has opened.
+    if (!waitUntil(
+            [&]
+            {
+                clickIn(window, {centres[juce::jlimit(0, 3, menuIndex)], 10});
+                return waitUntilHandled(window) && getWindows().size() > windowsBefore;
+            }))
         return false;
     for (int i = 0; i < std::abs(item); ++i)
         pressKey(item > 0 ? "Down" : "Up");

@@ -1,9 +1,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -34,6 +39,43 @@ bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }
     return true;
+}
+
+bool sleepsInPoll(const juce::File& thread)
+{
+    const auto call = currentSystemCall(thread);
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return isAsleep(thread);
+#endif
+    return call == SYS_ppoll && isAsleep(thread);
+}
+
+bool returnsWhileASendWaits(const std::function<void()>& send, const std::function<void()>& ask)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangMs;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        std::atomic<bool> sending{true};
+        std::atomic<long> sender{0};
+        std::thread thread(
+            [&]
+            {
+                sender = (long) ::syscall(SYS_gettid);
+                send();
+                sending = false;
+            });
+        const auto waits = [&]
+        { return sender != 0 && sleepsInPoll(juce::File("/proc/self/task/" + juce::String(sender.load()))); };
+        while (sending && !waits())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ask();
+        const bool answered = sending;
+        thread.join();
+        if (answered)
+            return true;
+    }
+    return false;
 }
 
 void drainMessageLoop()

@@ -15,9 +15,24 @@ juce::File fixturesFolder();
 // Folder of the shared real-world test files (../shared/testdata).
 juce::File sharedTestDataFolder();
 
+// The address sanitizer makes a build several times slower, the real program's start above all (the program is
+// built as the tests are).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SONAVIRE_TESTS_UNDER_ASAN 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define SONAVIRE_TESTS_UNDER_ASAN 1
+#endif
+#ifdef SONAVIRE_TESTS_UNDER_ASAN
+constexpr int sanitizerSlowdown = 4;
+#else
+constexpr int sanitizerSlowdown = 1;
+#endif
+
 // The deadline of a wait for something that is bound to come: it only bounds a hang. A busy machine may take
 // many seconds for what an idle one does at once, so no test waits less for what it expects.
-constexpr int hangMs = 60000;
+constexpr int hangMs = 60000 * sanitizerSlowdown;
 
 // Runs the message loop until the condition holds or the timeout passes; returns the condition.
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs = hangMs);
@@ -29,6 +44,12 @@ using processstate::hasNoTimerArmed;
 using processstate::isAsleep;
 using processstate::sleepsInFutexWithoutDeadline;
 using processstate::sleepsInPollWithoutDeadline;
+// True when the thread sleeps in poll(), with a deadline or without, not woken yet.
+bool sleepsInPoll(const juce::File& thread);
+// Runs send on a thread of its own and, once that thread sleeps in poll() (a send waiting for its peer), calls
+// ask: true when ask returned while the send still waited. A send that ended first (a thread starved on a busy
+// machine) shows nothing, and both are run again until the wait for a hang is over.
+bool returnsWhileASendWaits(const std::function<void()>& send, const std::function<void()>& ask);
 
 // Calls make until it gives something (a non-null pointer) or the time passes: a busy X server may turn a
 // new connection away for a moment.

@@ -1,4 +1,5 @@
 #include "tests/support/UnusualFiles.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <mutex>
@@ -65,13 +66,16 @@ FifoRelease::FifoRelease(const juce::File& fifo) : path(fifo.getFullPathName().t
         [this]
         {
             std::unique_lock<std::mutex> guard(lock);
-            if (wake.wait_for(guard, std::chrono::minutes(1), [this] { return over; }))
+            if (wake.wait_for(guard, std::chrono::milliseconds(hangMs), [this] { return over; }))
                 return;
-            needed = true;
-            // Opening the other end succeeds only while someone waits at this one.
+            // Opening the other end succeeds only while someone waits at this one: only then was the release
+            // needed. A busy machine may simply take longer than the wait above.
             while (!wake.wait_for(guard, std::chrono::milliseconds(50), [this] { return over; }))
                 if (const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                {
+                    needed = true;
                     ::close(fd);
+                }
         });
 }
 

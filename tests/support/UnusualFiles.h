@@ -17,8 +17,8 @@ namespace testsupport
 // Makes a FIFO (named pipe) of that name; false when it cannot.
 bool makeFifo(const juce::File& file);
 
-// Lets go of a thread that waits for ever in the open of a FIFO: when it has not gone within a minute, the
-// FIFO's other end is opened (and closed) until it goes, and the wait is reported by wasNeeded.
+// Lets go of a thread that waits for ever in the open of a FIFO: when it has not gone within the wait for a
+// hang, the FIFO's other end is opened (and closed) until it goes; wasNeeded tells whether someone was waiting.
 class FifoRelease
 {
 public:

@@ -65,7 +65,7 @@ struct ScriptedProcess : midi::MidiCommunicationProcess
         body = [](ScriptedProcess& p)
         {
             p.setStatusMessage("Writing");
-            p.sawCancel = p.waitForCancel(60000);
+            p.sawCancel = p.waitForCancel(testsupport::hangMs);
             return p.fail(1);
         };
     }
@@ -99,8 +99,9 @@ class ModalScript : private juce::Timer
 public:
     using Step = std::function<bool(MidiCommunicationDialog&)>;
 
-    explicit ModalScript(std::vector<Step> scriptSteps, int timeoutMs = 10000)
-        : steps(std::move(scriptSteps)), deadline(juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
+    explicit ModalScript(std::vector<Step> scriptSteps)
+        : steps(std::move(scriptSteps)),
+          deadline(juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs)
     {
         startTimer(5);
     }
@@ -488,7 +489,7 @@ TEST_F(CommunicationDialogTest, DestroyingTheDialogStopsARunningProcess)
     std::atomic<bool> sawCancel{false};
     process.body = [&](ScriptedProcess& p)
     {
-        sawCancel = p.waitForCancel(60000);
+        sawCancel = p.waitForCancel(testsupport::hangMs);
         return 1;
     };
     {

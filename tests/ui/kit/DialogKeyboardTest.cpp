@@ -46,7 +46,7 @@ int runOnceWithKeys(juce::Component& body, const std::vector<juce::KeyPress>& ke
                     bool& keyboardStayed)
 {
     uitest::ModalDriver driver;
-    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    const auto deadline = juce::Time::getMillisecondCounter() + testsupport::hangMs;
     driver.then(
         [&](juce::Component& window)
         {

@@ -287,8 +287,7 @@ TEST_F(MainWindowTest, TheSelectedPageTakesTheKeyboard)
         {
             peer->grabFocus();
             return peer->isFocused();
-        },
-        60000));
+        }));
 
     content->focusCurrentPage();
     EXPECT_NE(dynamic_cast<ui::DraggableTableListBox*>(juce::Component::getCurrentlyFocusedComponent()), nullptr);
