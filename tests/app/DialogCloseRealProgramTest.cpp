@@ -11,7 +11,7 @@ namespace
 using testsupport::RealProgram;
 
 const juce::String applicationName("sonavire Sound Librarian");
-constexpr int deadlineMs = 60000;
+constexpr int deadlineMs = testsupport::hangMs;
 
 class DialogCloseRealProgram : public ::testing::TestWithParam<bool>
 {

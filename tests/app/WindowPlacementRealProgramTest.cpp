@@ -23,8 +23,7 @@ const std::vector<std::pair<juce::String, juce::String>> bothWindowsStored = {
     {"ShowPresetWindow", "1"},     {"PresetWindowPositionX", "901"}, {"PresetWindowPositionY", "120"},
     {"PresetWindowWidth", "250"},  {"PresetWindowHeight", "500"},    {"MainWindowPositionX", "40"},
     {"MainWindowPositionY", "60"}, {"MainWindowHeight", "700"},      {"AutoReceive", "0"}};
-// Long enough for a busy machine; only a hang reaches it.
-constexpr int deadlineMs = 60000;
+constexpr int deadlineMs = testsupport::hangMs;
 
 juce::StringArray storedEntries(const juce::File& file)
 {
