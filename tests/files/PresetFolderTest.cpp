@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -434,6 +435,11 @@ TEST_F(PresetFolder, AStartFinishesAnImportThatACrashCutShort)
     for (const auto& name : kept)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("kept")) << name;
     ASSERT_EQ(symlink("Link target", folder.getChildFile("Link.isnvrpreset").getFullPathName().toRawUTF8()), 0);
+    // Libraries under names an import never gives (hidden, not UTF-8), and a folder.
+    ASSERT_TRUE(writePreset("Four", "Four").copyFileTo(folder.getChildFile(".Four.isnvrpreset")));
+    const auto notUtf8 = folder.getFullPathName().toStdString() + "/F\xfcnf.isnvrpreset";
+    ASSERT_EQ(std::rename(writePreset("Five", "Five").getFullPathName().toRawUTF8(), notUtf8.c_str()), 0);
+    ASSERT_TRUE(folder.getChildFile("Six.isnvrpreset").createDirectory());
     ASSERT_EQ(libraryNames(), juce::StringArray{"One"});
     const auto files = filesBesideTheIndex();
 
