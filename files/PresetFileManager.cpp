@@ -26,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -574,6 +575,19 @@ struct PresetFileManager::Reading
 
 namespace
 {
+// The read runs beside the user's work: its threads (this one and those it starts, which take its priority)
+// give way to the message thread and the display server whenever they want a core, and take the cores no one
+// else wants.
+void yieldToTheWindows()
+{
+    constexpr int lower = 10;
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(current + lower, 19));
+}
+
 // Tells apart the reads of every manager of this run: a message of one stopped, or of a manager gone, finds
 // no read of its number.
 unsigned lastReadNumber = 0;
@@ -590,16 +604,29 @@ void callManager(Fn&& fn)
 }
 } // namespace
 
+std::function<void(std::function<void()>)> PresetFileManager::deferReading;
+
 void PresetFileManager::startReadingPresetLibraries(std::function<void(int)> whenRead)
 {
     stopReadingPresetLibraries();
     reading = std::make_unique<Reading>();
     const auto number = ++lastReadNumber;
     reading->number = number;
-    reading->files = getInstalledFiles();
     reading->whenRead = std::move(whenRead);
-    // From the message loop: at start, the window is made and shown first.
-    callManager([number](PresetFileManager& manager) { manager.beginReading(number); });
+    const auto begin = [number]
+    {
+        if (auto* manager = getInstanceWithoutCreating())
+            manager->beginReading(number);
+    };
+    // From the message loop, once deferReading lets it: at start, the window is made and drawn first.
+    juce::MessageManager::callAsync(
+        [begin]
+        {
+            if (deferReading)
+                deferReading(begin);
+            else
+                begin();
+        });
 }
 
 void PresetFileManager::beginReading(unsigned number)
@@ -607,6 +634,7 @@ void PresetFileManager::beginReading(unsigned number)
     if (reading == nullptr || reading->number != number || reading->thread.joinable())
         return;
     auto& read = *reading;
+    read.files = getInstalledFiles();
     const auto readAll = [&read]
     {
         try
@@ -624,6 +652,7 @@ void PresetFileManager::beginReading(unsigned number)
         read.thread = std::thread(
             [readAll, number]
             {
+                yieldToTheWindows();
                 readAll();
                 callManager([number](PresetFileManager& manager) { manager.finishReading(number); });
             });

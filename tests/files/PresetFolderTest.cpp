@@ -59,6 +59,7 @@ protected:
 
     void TearDown() override
     {
+        PresetFileManager::deferReading = nullptr;
         restart();
         delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();
         unsetenv("XDG_CONFIG_HOME");
@@ -563,6 +564,47 @@ TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
     EXPECT_EQ(first, -1);
     EXPECT_EQ(libraries.getNumPresetData(), 0);
 
+}
+
+// A read that the program defers (until its window is drawn) begins only when let: until then the list stays as
+// it is and the read counts as running; a begin that comes after the read was stopped, or after its manager
+// went, does nothing. The files are those the index names when the read begins.
+TEST_F(PresetFolder, ADeferredReadBeginsOnlyWhenLet)
+{
+    std::vector<std::function<void()>> held;
+    PresetFileManager::deferReading = [&held](std::function<void()> begin) { held.push_back(std::move(begin)); };
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    ASSERT_TRUE(install("First"));
+    int code = -1;
+    manager().startReadingPresetLibraries([&code](int result) { code = result; });
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 1; }));
+    ASSERT_TRUE(install("Second"));
+    testsupport::drainMessageLoop();
+    EXPECT_TRUE(manager().isReadingPresetLibraries());
+    EXPECT_EQ(libraries.getNumPresetData(), 0);
+
+    held.back()();
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); }));
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(libraries.getNumPresetData(), 2);
+    EXPECT_EQ(libraries.getPresetData(1).information.dataID, "Second");
+
+    // Let after a stop, after the manager went, or a second time: nothing is read.
+    libraries.clear();
+    code = -1;
+    manager().startReadingPresetLibraries([&code](int result) { code = result; });
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 2; }));
+    manager().stopReadingPresetLibraries();
+    held.back()();
+    manager().startReadingPresetLibraries([&code](int result) { code = result; });
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 3; }));
+    restart();
+    held.back()();
+    held.front()();
+    testsupport::drainMessageLoop();
+    EXPECT_FALSE(manager().isReadingPresetLibraries());
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(libraries.getNumPresetData(), 0);
 }
 
 TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)
