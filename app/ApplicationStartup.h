@@ -8,7 +8,7 @@
 // window exists: preference defaults, the application-wide objects in their fixed order, the debug
 // markers, the text styles, the MIDI port settings, the factory presets on first use, the Japanese
 // standard words, the undo limits, the library, and the start of the preset libraries' read, which
-// ends on the message loop once the window shows (a read error is not shown).
+// begins on the message loop once the main window has first been drawn (a read error is not shown).
 void initializeApplicationState();
 
 // Copies the port preferences into the MIDI device manager (start-up and the preferences command).

@@ -8,6 +8,7 @@
 #include "ui/dialogs/MidiCommunicationDialog.h"
 #include "ui/kit/ShellServices.h"
 #include "ui/programs/SelectedProgramStatus.h"
+#include "ui/shell/MainWindowManager.h"
 
 namespace x47390_application
 {
@@ -25,6 +26,14 @@ void connectLayers()
     {
         x47390_preferences::PreferencesData::getInstance();
         return x47390_preferences::PreferencesData::getPreferencesFolder();
+    };
+    // The read of the preset libraries takes cores that the window's first drawing wants.
+    x47390_file::PresetFileManager::deferReading = [](std::function<void()> begin)
+    {
+        if (auto* windows = x47390_ui::MainWindowManager::getInstanceWithoutCreating())
+            windows->callAfterFirstPaint(std::move(begin));
+        else
+            begin();
     };
 
     auto& shell = ui::ShellServices::get();

@@ -4,8 +4,10 @@
 // xvfb-run), with no instrument; with --openbox a window manager runs there first (openbox, which sets up no
 // XSETTINGS manager, as on most small desktops). --libraries=1,100 takes only those numbers of libraries.
 // In the same run, taking turns with the program so both see the same load: xterm (when installed), and a
-// second build of the program when one is given (say, one built from main).
-//   xvfb-run -a bench_startup [--openbox] [--libraries=...] <program> [runs] [other build of the program]
+// second build of the program when one is given (say, one built from main). --in-turns takes the numbers of
+// libraries in turns as well, run by run, and gives each one's time to the mapped window over the factory-only
+// start's of the same turn.
+//   xvfb-run -a bench_startup [--openbox] [--in-turns] [--libraries=...] <program> [runs] [other build]
 #include "bench/ProgramOnScreen.h"
 #include "tools/process-state/ProcessState.h"
 
@@ -196,14 +198,15 @@ void printRow(const juce::String& what, const Figures& figures)
                 figures.idle.text("%.0f").toRawUTF8(), figures.resident.text("%.1f").toRawUTF8());
 }
 
-// Runs of two builds taken in turns, pair by pair: this build's time to the mapped window over the other's.
-void printRatios(const Figures& figures, const Figures& other)
+// Runs taken in turns, pair by pair: the time to the mapped window of one over the other's.
+void printRatios(const Figures& figures, const Figures& other,
+                 const char* what = "  mapped, this / other, pair by pair")
 {
     Spread ratios;
     for (size_t i = 0; i < figures.mappedRuns.size() && i < other.mappedRuns.size(); ++i)
         if (figures.mappedRuns[i] > 0 && other.mappedRuns[i] > 0)
             ratios.add(figures.mappedRuns[i] / other.mappedRuns[i]);
-    std::printf("%-34s %22s\n", "  mapped, this / other, pair by pair", ratios.text("%.2f").toRawUTF8());
+    std::printf("%-34s %22s\n", what, ratios.text("%.2f").toRawUTF8());
 }
 
 std::string pathOf(const char* argument)
@@ -215,12 +218,15 @@ std::string pathOf(const char* argument)
 int main(int argc, char** argv)
 {
     bool withOpenbox = false;
+    bool inTurns = false;
     std::vector<int> libraryCounts{1, 10, 100, 300, 1000};
     for (; argc > 1 && juce::String(argv[1]).startsWith("--"); --argc, ++argv)
     {
         const juce::String option(argv[1]);
         if (option == "--openbox")
             withOpenbox = true;
+        else if (option == "--in-turns")
+            inTurns = true;
         else if (option.startsWith("--libraries="))
         {
             libraryCounts.clear();
@@ -230,8 +236,8 @@ int main(int argc, char** argv)
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: bench_startup [--openbox] [--libraries=1,10,100,300,1000] <program> [runs] "
-                             "[other build of the program]\n");
+        std::fprintf(stderr, "usage: bench_startup [--openbox] [--in-turns] [--libraries=1,10,100,300,1000] "
+                             "<program> [runs] [other build of the program]\n");
         return 2;
     }
     const auto program = pathOf(argv[1]);
@@ -264,38 +270,78 @@ int main(int argc, char** argv)
     std::printf("median (lowest-highest) of %d runs%s; load average at the start: %s\n", runs,
                 withOpenbox ? ", under openbox" : "", loadAverage().toRawUTF8());
     std::printf("%-34s %22s %22s %22s\n", "", "mapped (ms)", "idle (ms)", "RSS (MB)");
-    double residentWithFactoryOnly = 0;
+    struct Case
+    {
+        int libraries;
+        juce::File config;
+        Figures figures, otherFigures, xtermFigures;
+    };
+    const auto prepare = [&](int libraries)
+    {
+        Case made{libraries, bench::makeProgramConfig(scratch, libraries), {}, {}, {}};
+        startOnce(program, true, made.config, scratch); // warms the page cache
+        if (!other.empty())
+            startOnce(other, true, made.config, scratch);
+        return made;
+    };
+    const auto runOnce = [&](Case& c)
+    {
+        c.figures.add(startOnce(program, true, c.config, scratch));
+        if (!other.empty())
+            c.otherFigures.add(startOnce(other, true, c.config, scratch));
+        if (withXterm && c.libraries == 1)
+            c.xtermFigures.add(startOnce(xterm, false, c.config, scratch));
+    };
+    const Case* factoryOnly = nullptr;
+    const auto report = [&](Case& c)
+    {
+        const auto name = juce::String(c.libraries) + (c.libraries == 1 ? " (factory only)" : " preset libraries");
+        printRow(name, c.figures);
+        if (!other.empty())
+        {
+            printRow("  other build", c.otherFigures);
+            printRatios(c.figures, c.otherFigures);
+        }
+        if (withXterm && c.libraries == 1)
+            printRow("  xterm", c.xtermFigures);
+        if (c.libraries == 1)
+            factoryOnly = &c;
+        else if (factoryOnly != nullptr)
+        {
+            std::printf("%-34s %.0f KB a library more than the factory library alone\n", "",
+                        (c.figures.resident.median() - factoryOnly->figures.resident.median()) * 1024.0 /
+                            (c.libraries - 1));
+            // Only runs of the same turn face the same load.
+            if (inTurns)
+            {
+                printRatios(c.figures, factoryOnly->figures, "  mapped, / factory only, turn by turn");
+                if (!other.empty())
+                    printRatios(c.otherFigures, factoryOnly->otherFigures, "  other build, / its factory only");
+            }
+        }
+        std::fflush(stdout);
+    };
+    // In turns, each run goes through every number of libraries, so that a load that changes during the runs
+    // weighs on all alike; else all runs of one number are taken before the next.
+    std::vector<Case> cases;
+    cases.reserve(libraryCounts.size());
     for (const int libraries : libraryCounts)
     {
-        const auto config = bench::makeProgramConfig(scratch, libraries);
-        Figures figures, otherFigures, xtermFigures;
-        startOnce(program, true, config, scratch); // warms the page cache
-        if (!other.empty())
-            startOnce(other, true, config, scratch);
+        cases.push_back(prepare(libraries));
+        if (inTurns)
+            continue;
         for (int i = 0; i < runs; ++i)
-        {
-            figures.add(startOnce(program, true, config, scratch));
-            if (!other.empty())
-                otherFigures.add(startOnce(other, true, config, scratch));
-            if (withXterm && libraries == 1)
-                xtermFigures.add(startOnce(xterm, false, config, scratch));
-        }
-        const auto name = juce::String(libraries) + (libraries == 1 ? " (factory only)" : " preset libraries");
-        printRow(name, figures);
-        if (!other.empty())
-        {
-            printRow("  other build", otherFigures);
-            printRatios(figures, otherFigures);
-        }
-        if (withXterm && libraries == 1)
-            printRow("  xterm", xtermFigures);
-        if (libraries == 1)
-            residentWithFactoryOnly = figures.resident.median();
-        else if (residentWithFactoryOnly > 0)
-            std::printf("%-34s %.0f KB a library more than the factory library alone\n", "",
-                        (figures.resident.median() - residentWithFactoryOnly) * 1024.0 / (libraries - 1));
-        std::fflush(stdout);
-        config.deleteRecursively();
+            runOnce(cases.back());
+        report(cases.back());
+        cases.back().config.deleteRecursively();
+    }
+    if (inTurns)
+    {
+        for (int i = 0; i < runs; ++i)
+            for (auto& c : cases)
+                runOnce(c);
+        for (auto& c : cases)
+            report(c);
     }
     std::printf("load average at the end: %s\n", loadAverage().toRawUTF8());
 

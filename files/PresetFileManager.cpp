@@ -12,18 +12,21 @@
 #include "platform/system/RegularFileInputStream.h"
 #include "platform/system/SystemFolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
-#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,9 +62,16 @@ juce::XmlElement* findEntry(const juce::XmlElement& root, const juce::String& da
     return nullptr;
 }
 
+// The name of the file an entry names in the folder; empty when its "File" text, trimmed, is missing or
+// unusable.
+juce::String installedName(const juce::XmlElement& entry)
+{
+    return PresetFileManager::makeSafeFileName(childText(entry, fileName));
+}
+
 juce::File installedFile(const juce::File& folder, const juce::XmlElement& entry)
 {
-    const auto name = PresetFileManager::makeSafeFileName(childText(entry, fileName));
+    const auto name = installedName(entry);
     if (name.isEmpty())
         return {};
     const auto file = folder.getChildFile(name);
@@ -100,12 +110,39 @@ int readLibrary(const juce::File& file, std::unique_ptr<x47390_data::PresetData>
     }
 }
 
-bool isRegularFile(const juce::File& file)
+bool isSafeFileNameCharacter(juce::juce_wchar c)
 {
-    struct stat info
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == ' ';
+}
+
+// The names in the folder that an import could have given a library: makeSafeFileName keeps them as they are,
+// they end in the installed extension and name regular files. Listed by name: the listing tells the type of
+// each file, which most file systems give without a look at the file itself.
+std::vector<std::string> listLibraryNames(const juce::File& folder)
+{
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(platform::fileNameBytes(folder).c_str());
+    if (listing == nullptr)
+        return names;
+    const std::string extension = PresetFileManager::installedExtension;
+    while (const auto* entry = ::readdir(listing))
     {
-    };
-    return ::lstat(platform::fileNameBytes(file).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        const std::string name(entry->d_name);
+        if (name.size() <= extension.size() || name.front() == '.' ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0 ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return isSafeFileNameCharacter((unsigned char) c); }))
+            continue;
+        struct stat info
+        {
+        };
+        if (entry->d_type == DT_REG ||
+            (entry->d_type == DT_UNKNOWN &&
+             ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)))
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
 }
 
 // Only an index of ours lists the folder's libraries: its root, and entries that each hold a DataID. Another
@@ -168,19 +205,13 @@ bool keepAside(const juce::File& index)
 bool adoptUnnamedLibraries(const juce::File& folder, juce::XmlElement& root)
 {
     // Looked up once for each file in the folder: a thousand libraries make a thousand of each.
-    std::set<juce::String> named;
+    std::unordered_set<std::string> named;
     for (auto* entry : root.getChildIterator())
-        named.insert(installedFile(folder, *entry).getFileName());
+        named.insert(installedName(*entry).toStdString());
     juce::StringArray unnamed;
-    const auto extension = PresetFileManager::installedExtension;
-    for (const auto& found :
-         juce::RangedDirectoryIterator(folder, false, juce::String("*") + extension, juce::File::findFiles))
-    {
-        const auto name = found.getFile().getFileName();
-        if (name.endsWith(extension) && PresetFileManager::makeSafeFileName(name) == name && named.count(name) == 0 &&
-            isRegularFile(found.getFile()))
-            unnamed.add(name);
-    }
+    for (const auto& name : listLibraryNames(folder))
+        if (named.count(name) == 0)
+            unnamed.add(juce::String(name));
     unnamed.sort(false);
 
     bool changed = false;
@@ -302,7 +333,7 @@ juce::String makeUniqueFileName(const juce::File& folder, const juce::XmlElement
         if (::lstat(platform::fileNameBytes(folder.getChildFile(name)).c_str(), &info) == 0)
             return true;
         for (auto* entry : root.getChildIterator())
-            if (installedFile(folder, *entry).getFileName() == name)
+            if (installedName(*entry) == name)
                 return true;
         return false;
     };
@@ -439,9 +470,7 @@ juce::String PresetFileManager::makeSafeFileName(const juce::String& text)
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                             c == '_' || c == '-' || c == ' ';
-        safe += allowed ? (char) c : '_';
+        safe += isSafeFileNameCharacter(c) ? (char) c : '_';
     }
     if (safe.empty() || safe.front() == '.')
         return {};
@@ -507,9 +536,10 @@ bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmp
 
 std::vector<juce::File> PresetFileManager::getInstalledFiles() const
 {
+    const auto folder = getPresetFolder();
     std::vector<juce::File> files;
     for (auto* entry : indexRoot->getChildIterator())
-        files.push_back(getInstalledFile(*entry));
+        files.push_back(installedFile(folder, *entry));
     return files;
 }
 
@@ -545,6 +575,19 @@ struct PresetFileManager::Reading
 
 namespace
 {
+// The read runs beside the user's work: its threads (this one and those it starts, which take its priority)
+// give way to the message thread and the display server whenever they want a core, and take the cores no one
+// else wants.
+void yieldToTheWindows()
+{
+    constexpr int lower = 10;
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(current + lower, 19));
+}
+
 // Tells apart the reads of every manager of this run: a message of one stopped, or of a manager gone, finds
 // no read of its number.
 unsigned lastReadNumber = 0;
@@ -561,16 +604,29 @@ void callManager(Fn&& fn)
 }
 } // namespace
 
+std::function<void(std::function<void()>)> PresetFileManager::deferReading;
+
 void PresetFileManager::startReadingPresetLibraries(std::function<void(int)> whenRead)
 {
     stopReadingPresetLibraries();
     reading = std::make_unique<Reading>();
     const auto number = ++lastReadNumber;
     reading->number = number;
-    reading->files = getInstalledFiles();
     reading->whenRead = std::move(whenRead);
-    // From the message loop: at start, the window is made and shown first.
-    callManager([number](PresetFileManager& manager) { manager.beginReading(number); });
+    const auto begin = [number]
+    {
+        if (auto* manager = getInstanceWithoutCreating())
+            manager->beginReading(number);
+    };
+    // From the message loop, once deferReading lets it: at start, the window is made and drawn first.
+    juce::MessageManager::callAsync(
+        [begin]
+        {
+            if (deferReading)
+                deferReading(begin);
+            else
+                begin();
+        });
 }
 
 void PresetFileManager::beginReading(unsigned number)
@@ -578,6 +634,7 @@ void PresetFileManager::beginReading(unsigned number)
     if (reading == nullptr || reading->number != number || reading->thread.joinable())
         return;
     auto& read = *reading;
+    read.files = getInstalledFiles();
     const auto readAll = [&read]
     {
         try
@@ -595,6 +652,7 @@ void PresetFileManager::beginReading(unsigned number)
         read.thread = std::thread(
             [readAll, number]
             {
+                yieldToTheWindows();
                 readAll();
                 callManager([number](PresetFileManager& manager) { manager.finishReading(number); });
             });

@@ -63,12 +63,16 @@ public:
     int reloadPresetLibraries();
 
     // The same read away from the message thread, so that a start with many libraries shows its window
-    // first: it begins from the message loop, the files are read on worker threads, and the data
-    // centre's list takes the libraries on the message thread, where the preset-data observers are then
-    // told (after a failed file too: the libraries before it are there) and whenRead gets the read
-    // error. A later read, of either kind, wins: this one's libraries are then dropped, and whenRead is
-    // never called.
+    // first: it begins from the message loop (once deferReading lets it), reads the files the index names
+    // then on worker threads of a lower priority, and the data centre's list takes the libraries on the
+    // message thread, where the preset-data observers are then told (after a failed file too: the
+    // libraries before it are there) and whenRead gets the read error. A later read, of either kind, wins:
+    // this one's libraries are then dropped, and whenRead is never called.
     void startReadingPresetLibraries(std::function<void(int)> whenRead);
+    // When set, a read of startReadingPresetLibraries waits for it: called from the message loop with the
+    // function that begins the read, it calls that once the program can spare the time (app/ connects the
+    // main window's first paint). Unset, the read begins at once.
+    static std::function<void(std::function<void()>)> deferReading;
     // From startReadingPresetLibraries until its libraries are in the list or dropped.
     bool isReadingPresetLibraries() const noexcept { return reading != nullptr; }
     // Stops a read of startReadingPresetLibraries and waits for its threads; its libraries are dropped.

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -58,6 +59,7 @@ protected:
 
     void TearDown() override
     {
+        PresetFileManager::deferReading = nullptr;
         restart();
         delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();
         unsetenv("XDG_CONFIG_HOME");
@@ -434,6 +436,11 @@ TEST_F(PresetFolder, AStartFinishesAnImportThatACrashCutShort)
     for (const auto& name : kept)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithText("kept")) << name;
     ASSERT_EQ(symlink("Link target", folder.getChildFile("Link.isnvrpreset").getFullPathName().toRawUTF8()), 0);
+    // Libraries under names an import never gives (hidden, not UTF-8), and a folder.
+    ASSERT_TRUE(writePreset("Four", "Four").copyFileTo(folder.getChildFile(".Four.isnvrpreset")));
+    const auto notUtf8 = folder.getFullPathName().toStdString() + "/F\xfcnf.isnvrpreset";
+    ASSERT_EQ(std::rename(writePreset("Five", "Five").getFullPathName().toRawUTF8(), notUtf8.c_str()), 0);
+    ASSERT_TRUE(folder.getChildFile("Six.isnvrpreset").createDirectory());
     ASSERT_EQ(libraryNames(), juce::StringArray{"One"});
     const auto files = filesBesideTheIndex();
 
@@ -557,6 +564,47 @@ TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
     EXPECT_EQ(first, -1);
     EXPECT_EQ(libraries.getNumPresetData(), 0);
 
+}
+
+// A read that the program defers (until its window is drawn) begins only when let: until then the list stays as
+// it is and the read counts as running; a begin that comes after the read was stopped, or after its manager
+// went, does nothing. The files are those the index names when the read begins.
+TEST_F(PresetFolder, ADeferredReadBeginsOnlyWhenLet)
+{
+    std::vector<std::function<void()>> held;
+    PresetFileManager::deferReading = [&held](std::function<void()> begin) { held.push_back(std::move(begin)); };
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    ASSERT_TRUE(install("First"));
+    int code = -1;
+    manager().startReadingPresetLibraries([&code](int result) { code = result; });
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 1; }));
+    ASSERT_TRUE(install("Second"));
+    testsupport::drainMessageLoop();
+    EXPECT_TRUE(manager().isReadingPresetLibraries());
+    EXPECT_EQ(libraries.getNumPresetData(), 0);
+
+    held.back()();
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); }));
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(libraries.getNumPresetData(), 2);
+    EXPECT_EQ(libraries.getPresetData(1).information.dataID, "Second");
+
+    // Let after a stop, after the manager went, or a second time: nothing is read.
+    libraries.clear();
+    code = -1;
+    manager().startReadingPresetLibraries([&code](int result) { code = result; });
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 2; }));
+    manager().stopReadingPresetLibraries();
+    held.back()();
+    manager().startReadingPresetLibraries([&code](int result) { code = result; });
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 3; }));
+    restart();
+    held.back()();
+    held.front()();
+    testsupport::drainMessageLoop();
+    EXPECT_FALSE(manager().isReadingPresetLibraries());
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(libraries.getNumPresetData(), 0);
 }
 
 TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)

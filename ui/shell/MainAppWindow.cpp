@@ -6,6 +6,8 @@
 #include "ui/shell/MainComponent.h"
 #include "ui/shell/TooltipWindowManager.h"
 
+#include <utility>
+
 MainAppWindow::MainAppWindow(const juce::String& name)
     : juce::DocumentWindow(name, juce::Colour(0xff111111), juce::DocumentWindow::allButtons, true)
 {
@@ -32,6 +34,14 @@ MainAppWindow::~MainAppWindow()
     clearContentComponent();
     setMenuBar(nullptr);
     setLookAndFeel(nullptr);
+}
+
+void MainAppWindow::paintOverChildren(juce::Graphics& g)
+{
+    juce::DocumentWindow::paintOverChildren(g);
+    // Posted: the drawing is put on the screen before it is called.
+    if (afterFirstPaint)
+        juce::MessageManager::callAsync(std::exchange(afterFirstPaint, nullptr));
 }
 
 void MainAppWindow::resized()

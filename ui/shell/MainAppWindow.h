@@ -17,6 +17,7 @@ public:
     explicit MainAppWindow(const juce::String& name);
     ~MainAppWindow() override;
 
+    void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void moved() override;
     void closeButtonPressed() override;
@@ -32,6 +33,9 @@ public:
     // Makes the remembered bounds equal to the given rectangle.
     void rememberBounds(juce::Rectangle<int> bounds);
     juce::Rectangle<int> getRememberedBounds() const noexcept { return remembered; }
+
+    // Called once, from the message loop after the window's first drawing; null from that drawing on.
+    std::function<void()> afterFirstPaint;
 
 private:
     juce::Rectangle<int> remembered;

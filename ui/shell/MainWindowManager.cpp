@@ -6,6 +6,8 @@
 #include "ui/shell/TooltipWindowManager.h"
 #include "ui/shell/WindowPlacement.h"
 
+#include <utility>
+
 namespace x47390_ui
 {
 MainWindowPlacement computeMainWindowPlacement(int storedX, int storedY, int storedHeight,
@@ -44,6 +46,15 @@ void MainWindowManager::deleteMainWindow()
     if (mainWindow != nullptr)
         mainWindow->setLookAndFeel(nullptr);
     mainWindow.reset();
+    waitingForFirstPaint.clear();
+}
+
+void MainWindowManager::callAfterFirstPaint(std::function<void()> fn)
+{
+    if (mainWindow != nullptr && mainWindow->afterFirstPaint)
+        waitingForFirstPaint.push_back(std::move(fn));
+    else
+        fn();
 }
 
 void MainWindowManager::createMainWindow(const juce::String& title)
@@ -81,6 +92,12 @@ void MainWindowManager::createMainWindow(const juce::String& title)
     window->setBounds(placement.bounds);
     window->rememberBounds(placement.bounds);
 
+    window->afterFirstPaint = []
+    {
+        if (auto* manager = getInstanceWithoutCreating())
+            for (auto& fn : std::exchange(manager->waitingForFirstPaint, {}))
+                fn();
+    };
     window->setVisible(true);
     const auto icon = ui::getImage("ApplicationIcon");
     window->setIcon(icon);

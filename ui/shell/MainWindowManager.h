@@ -4,7 +4,9 @@
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/shell/MainAppWindow.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace x47390_ui
 {
@@ -46,11 +48,17 @@ public:
     // shared tooltip window, unless a window exists already.
     void createMainWindow(const juce::String& title);
 
+    // Calls fn once the main window has been drawn for the first time, from the message loop after that
+    // drawing; at once when it has been drawn already or there is no main window. A window deleted before its
+    // first drawing drops what waits.
+    void callAfterFirstPaint(std::function<void()> fn);
+
 private:
     friend class Singleton<MainWindowManager>;
     MainWindowManager() = default;
 
     std::unique_ptr<MainAppWindow> mainWindow;
+    std::vector<std::function<void()>> waitingForFirstPaint;
     DefaultLookAndFeel lookAndFeel;
 };
 } // namespace x47390_ui

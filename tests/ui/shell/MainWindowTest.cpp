@@ -182,6 +182,51 @@ TEST_F(MainWindowTest, FirstStartCentresTheWindowWithoutLimitsAndStoresItsBounds
     EXPECT_EQ(x47390_ui::TooltipWindowManager::getInstance()->getTooltipWindow(), nullptr);
 }
 
+// The start reads the preset libraries once the main window has been drawn, so that the read's threads leave the
+// first drawing alone; the libraries then come.
+TEST_F(MainWindowTest, ThePresetLibrariesAreReadOnceTheWindowHasBeenDrawn)
+{
+    // Drawn with the window.
+    struct Probe : juce::Component
+    {
+        void paint(juce::Graphics&) override { drawn = true; }
+        bool drawn = false;
+    } probe;
+    // The start's read has been asked for already: what the layers connected is watched.
+    bool drawnWhenBegun = false;
+    const auto connected = x47390_file::PresetFileManager::deferReading;
+    ASSERT_TRUE(connected);
+    x47390_file::PresetFileManager::deferReading = [&](std::function<void()> begin)
+    {
+        connected(
+            [&drawnWhenBegun, &probe, begin]
+            {
+                drawnWhenBegun = probe.drawn;
+                begin();
+            });
+    };
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    libraries.clear();
+    auto& window = openWindow();
+    window.getContentComponent()->addAndMakeVisible(probe);
+    probe.setBounds(0, 0, 10, 10);
+
+    auto* presets = x47390_file::PresetFileManager::getInstance();
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !presets->isReadingPresetLibraries(); }));
+    EXPECT_TRUE(drawnWhenBegun);
+    EXPECT_EQ(libraries.getNumPresetData(), 1);
+    x47390_file::PresetFileManager::deferReading = connected;
+
+    // Asked once the window has been drawn, or with no window, it is called at once.
+    auto* windows = x47390_ui::MainWindowManager::getInstance();
+    int calls = 0;
+    windows->callAfterFirstPaint([&calls] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    windows->deleteMainWindow();
+    windows->callAfterFirstPaint([&calls] { ++calls; });
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(MainWindowTest, StoredPositionGivesAFixedWidthAndHeightLimits)
 {
     preferences().setIntValue("MainWindowPositionX", 30);
