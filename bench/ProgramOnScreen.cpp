@@ -77,7 +77,11 @@ struct ProgramOnScreen::X
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
-            return;
+        {
+            // Every figure needs the display: without it there is nothing to measure.
+            std::fprintf(stderr, "cannot open the display: run under xvfb-run\n");
+            std::exit(1);
+        }
         root = DefaultRootWindow(display);
         // A window manager would have made these; the toolkit only looks them up.
         for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PID", "_NET_WM_NAME"})

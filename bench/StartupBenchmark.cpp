@@ -247,16 +247,15 @@ int main(int argc, char** argv)
     const bool withXterm = access(xterm.c_str(), X_OK) == 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("sonavire-startup-bench", "", false);
-    scratch.createDirectory();
-
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
         std::fprintf(stderr, "no X server: run under xvfb-run\n");
         return 1;
     }
+    const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("sonavire-startup-bench", "", false);
+    scratch.createDirectory();
     const pid_t windowManager = withOpenbox ? startWindowManager(display) : 0;
     if (windowManager < 0)
     {
@@ -341,7 +340,10 @@ int main(int argc, char** argv)
             for (auto& c : cases)
                 runOnce(c);
         for (auto& c : cases)
+        {
             report(c);
+            c.config.deleteRecursively();
+        }
     }
     std::printf("load average at the end: %s\n", loadAverage().toRawUTF8());
 
