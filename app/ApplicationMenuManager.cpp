@@ -1,9 +1,9 @@
 #include "app/ApplicationMenuManager.h"
 
-#include "app/common/ApplicationCommandIds.h"
-#include "app/common/CJQZResource.h"
-#include "app/common/DebugModeModel.h"
 #include "data/ApplicationUndoManager.h"
+#include "settings/ApplicationCommandIds.h"
+#include "settings/CJQZResource.h"
+#include "settings/DebugModeModel.h"
 
 namespace x47390_menu
 {

@@ -1,9 +1,9 @@
 #include "app/ApplicationStartupProcess.h"
 
 #include "app/ApplicationMenuManager.h"
-#include "app/common/ApplicationCommandIds.h"
-#include "app/common/PreferencesData.h"
 #include "midi/MidiCommunicationManager.h"
+#include "settings/ApplicationCommandIds.h"
+#include "settings/PreferencesData.h"
 
 namespace x47390_application
 {

@@ -1,7 +1,6 @@
 #include "app/DocumentOperations.h"
 
 #include "app/ErrorMessages.h"
-#include "app/common/CJQZResource.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentProgramData.h"
 #include "data/DataCenter.h"
@@ -19,6 +18,7 @@
 #include "files/ProgramFileReader.h"
 #include "files/UserUnitFileReader.h"
 #include "platform/system/RegularFileInputStream.h"
+#include "settings/CJQZResource.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/FileChooserRunner.h"
 #include "ui/dialogs/ModalDialogState.h"

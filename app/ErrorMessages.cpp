@@ -1,7 +1,7 @@
 #include "app/ErrorMessages.h"
 
-#include "app/common/CJQZResource.h"
 #include "files/FileReader.h"
+#include "settings/CJQZResource.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 
 #include <array>

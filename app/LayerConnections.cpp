@@ -2,9 +2,9 @@
 
 #include "app/ApplicationMenuManager.h"
 #include "app/DocumentOperations.h"
-#include "app/common/PreferencesData.h"
 #include "files/PresetFileManager.h"
 #include "midi/MidiCommunicationManager.h"
+#include "settings/PreferencesData.h"
 #include "ui/dialogs/MidiCommunicationDialog.h"
 #include "ui/kit/ShellServices.h"
 #include "ui/programs/SelectedProgramStatus.h"

@@ -1,7 +1,6 @@
 #include "app/MidiTransferCommands.h"
 
 #include "app/WriteConfirmation.h"
-#include "app/common/ApplicationCommandIds.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentTuneOctData.h"
 #include "data/CurrentTuneScaleData.h"
@@ -15,6 +14,7 @@
 #include "midi/MidiCommunicationManager.h"
 #include "midi/TuningTransferProcesses.h"
 #include "midi/UserDataTransferProcesses.h"
+#include "settings/ApplicationCommandIds.h"
 #include "ui/programs/SelectedProgramStatus.h"
 
 #include <memory>

@@ -2,7 +2,6 @@
 #include "app/ApplicationMenuCommands.h"
 
 #include "app/ErrorMessages.h"
-#include "app/common/CJQZResource.h"
 #include "data/DataCenter.h"
 #include "data/DataChangeBroadcaster.h"
 #include "data/TuningSelection.h"
@@ -12,6 +11,7 @@
 #include "files/ScalaExportText.h"
 #include "files/ScaleScalaFileWriter.h"
 #include "files/TextScalaFileWriter.h"
+#include "settings/CJQZResource.h"
 #include "tuning/ScalaKeyboardMapText.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/FileChooserRunner.h"

@@ -1,7 +1,7 @@
 #include "app/WriteConfirmation.h"
 
-#include "app/common/CJQZResource.h"
-#include "app/common/PreferencesData.h"
+#include "settings/CJQZResource.h"
+#include "settings/PreferencesData.h"
 #include "ui/dialogs/ModalDialogRunner.h"
 #include "ui/dialogs/WriteWarningComponents.h"
 

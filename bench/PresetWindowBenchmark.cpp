@@ -4,11 +4,11 @@
 // window on the screen. Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
+#include "app/LayerConnections.h"
 #include "bench/AgainstReference.h"
 #include "bench/ProgramOnScreen.h"
-#include "app/LayerConnections.h"
-#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
+#include "settings/PreferencesData.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/presets/PresetListComponent.h"
 #include "ui/presets/PresetWindowManager.h"

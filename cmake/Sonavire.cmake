@@ -94,6 +94,27 @@ function(sonavire_library name)
   target_link_libraries(${name} PUBLIC sonavire_juce ${ARG_DEPS})
 endfunction()
 
+# sonavire_layer_library(<layer> DIRS <dir>... [DEPS <target>...] [other sonavire_library options])
+# The library of a layer of cmake/Layers.cmake: it links the libraries of the layers it uses, and what DEPS name
+# besides (outside libraries).
+function(sonavire_layer_library layer)
+  cmake_parse_arguments(ARG "" "OBJECTS;APART;TOOLKIT" "DIRS;DEPS;COMPILE_DEPS" ${ARGN})
+  set(arguments DIRS ${ARG_DIRS} DEPS)
+  foreach(used IN LISTS SONAVIRE_LAYER_USES_${layer})
+    list(APPEND arguments ${SONAVIRE_LAYER_TARGET_${used}})
+  endforeach()
+  list(APPEND arguments ${ARG_DEPS})
+  foreach(key IN ITEMS OBJECTS APART TOOLKIT)
+    if(DEFINED ARG_${key})
+      list(APPEND arguments ${key} "${ARG_${key}}")
+    endif()
+  endforeach()
+  if(ARG_COMPILE_DEPS)
+    list(APPEND arguments COMPILE_DEPS ${ARG_COMPILE_DEPS})
+  endif()
+  sonavire_library(${SONAVIRE_LAYER_TARGET_${layer}} ${arguments})
+endfunction()
+
 # sonavire_test(<name> DIRS <dir>... DEPS <target>... [SOURCES <file>...] [GUI] [PROPERTIES <CTest property> <value>...])
 # One GoogleTest binary from every .cpp below the given folders and the sources named; GUI tests get a display in
 # the test command.

@@ -1,6 +1,6 @@
 #include "midi/LocalisedText.h"
 
-#include "app/common/CJQZResource.h"
+#include "settings/CJQZResource.h"
 
 #include <juce_events/juce_events.h>
 

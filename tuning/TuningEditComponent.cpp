@@ -1,12 +1,12 @@
 #include "tuning/TuningEditComponent.h"
 
-#include "app/common/ApplicationCommandIds.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/CurrentTuneOctData.h"
 #include "data/CurrentTuneScaleData.h"
 #include "data/TuneEditActions.h"
 #include "data/TuningSelection.h"
 #include "midi/MidiNoteReceiveTask.h"
+#include "settings/ApplicationCommandIds.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/ImageLibrary.h"
 #include "ui/kit/ImageTextButton.h"

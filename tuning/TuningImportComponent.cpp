@@ -1,7 +1,7 @@
 #include "tuning/TuningImportComponent.h"
 
-#include "app/common/CJQZResource.h"
 #include "files/ScalaDataImporter.h"
+#include "settings/CJQZResource.h"
 #include "tuning/TuningTemplateComponent.h"
 #include "ui/kit/DialogKeyboard.h"
 #include "ui/kit/FontLibrary.h"

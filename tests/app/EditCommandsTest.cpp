@@ -1,9 +1,9 @@
 #include "app/CJQZClipboard.h"
 #include "app/EditCommands.h"
-#include "app/common/ApplicationCommandIds.h"
 #include "data/ProgramEditActions.h"
 #include "data/SerializedSectionDataWriter.h"
 #include "data/UserUnitEditActions.h"
+#include "settings/ApplicationCommandIds.h"
 #include "tests/app/TransferCommandTestSupport.h"
 #include "ui/dialogs/ProgramTuningEditComponent.h"
 

@@ -1,7 +1,7 @@
 // Read-error and write-error codes: their keys, the generic text for codes outside the tables, and the
 // dialog they are shown in.
 #include "app/ErrorMessages.h"
-#include "app/common/CJQZResource.h"
+#include "settings/CJQZResource.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/ModalDialogRunner.h"
 

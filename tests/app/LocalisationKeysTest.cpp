@@ -2,7 +2,7 @@
 // label, title or message, and nothing else would notice.
 #include "app/ApplicationMenuManager.h"
 #include "app/ErrorMessages.h"
-#include "app/common/ApplicationCommandIds.h"
+#include "settings/ApplicationCommandIds.h"
 #include "tests/support/RealProgram.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/common/PreferencesData.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/midi/VirtualMidiFabric.h"
+#include "settings/PreferencesData.h"
 #include "tests/data/EditTestSupport.h"
 #include "tools/simulator/FabricInstrument.h"
 #include "ui/dialogs/MidiCommunicationDialog.h"

@@ -1,4 +1,3 @@
-#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
 #include "data/PresetData.h"
 #include "data/PresetDataChangeBroadcaster.h"
@@ -8,6 +7,7 @@
 #include "files/PresetFileWriter.h"
 #include "files/ProgramFileWriter.h"
 #include "files/ZipLibraryFileWriter.h"
+#include "settings/PreferencesData.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnusualFiles.h"
 

@@ -1,7 +1,6 @@
 // The instrument is switched off and on again (its device goes and comes back on the virtual fabric, its bridge
 // peer is stopped and started again) between transfers and in the middle of one: the port object follows it, and
 // the next transfer works without restarting anything.
-#include "app/common/CJQZResource.h"
 #include "data/LibraryData.h"
 #include "midi/LibraryTransferProcesses.h"
 #include "midi/MidiCommunicationManager.h"
@@ -11,6 +10,7 @@
 #include "midi/TuningTransferProcesses.h"
 #include "platform/midi/BridgeMidiBackend.h"
 #include "platform/midi/VirtualMidiFabric.h"
+#include "settings/CJQZResource.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
 #include "tools/simulator/FabricInstrument.h"

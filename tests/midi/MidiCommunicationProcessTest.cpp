@@ -1,7 +1,7 @@
 #include "TransferTestSupport.h"
-#include "app/common/CJQZResource.h"
 #include "midi/LocalisedText.h"
 #include "midi/MidiCommunicationProcess.h"
+#include "settings/CJQZResource.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

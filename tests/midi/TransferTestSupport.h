@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/common/CJQZResource.h"
 #include "midi/MidiCommunicationProcess.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"
+#include "settings/CJQZResource.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/SimulatedInstrument.h"
 

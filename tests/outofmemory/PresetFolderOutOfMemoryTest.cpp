@@ -1,5 +1,4 @@
 // Memory that runs out while the preset folder is read, on the threads that read its files at once.
-#include "app/common/PreferencesData.h"
 #include "data/PresetData.h"
 #include "files/FileReader.h"
 #include "files/MemoryBasedZipUncompressor.h"
@@ -7,6 +6,7 @@
 #include "files/PresetFileWriter.h"
 #include "files/ReusedStorage.h"
 #include "files/ZipLibraryFileReader.h"
+#include "settings/PreferencesData.h"
 #include "tests/outofmemory/FailingAllocations.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "app/ApplicationMenuCommands.h"
-#include "app/common/CJQZResource.h"
 #include "files/ScalaDataImporter.h"
+#include "settings/CJQZResource.h"
 #include "tests/data/EditTestSupport.h"
 #include "tests/support/RealProgram.h"
 #include "tuning/TuningImportComponent.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/common/PreferencesData.h"
-#include "app/common/PreferencesDataChangeBroadcaster.h"
+#include "settings/PreferencesData.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 #include "tests/data/EditTestSupport.h"
 #include "ui/kit/FontLibrary.h"
 

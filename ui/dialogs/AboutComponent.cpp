@@ -1,6 +1,6 @@
 #include "ui/dialogs/AboutComponent.h"
 
-#include "app/common/ApplicationInfo.h"
+#include "settings/ApplicationInfo.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/ImageLibrary.h"
 

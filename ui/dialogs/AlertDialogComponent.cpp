@@ -1,6 +1,6 @@
 #include "ui/dialogs/AlertDialogComponent.h"
 
-#include "app/common/CJQZResource.h"
+#include "settings/CJQZResource.h"
 #include "ui/dialogs/ModalDialogRunner.h"
 #include "ui/kit/DialogKeyboard.h"
 

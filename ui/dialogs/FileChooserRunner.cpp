@@ -1,10 +1,10 @@
 #include "ui/dialogs/FileChooserRunner.h"
 
-#include "app/common/CJQZResource.h"
 #include "data/LastSavedFileStatus.h"
 #include "files/FileExtensionChecker.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/system/DialogWindowHints.h"
+#include "settings/CJQZResource.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/ModalDialogRunner.h"
 #include "ui/dialogs/ModalDialogState.h"

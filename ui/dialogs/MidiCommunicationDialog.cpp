@@ -1,9 +1,9 @@
 #include "ui/dialogs/MidiCommunicationDialog.h"
 
-#include "app/common/CJQZResource.h"
 #include "midi/MidiCommunicationManager.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/loop/EventLoop.h"
+#include "settings/CJQZResource.h"
 #include "ui/dialogs/ModalDialogRunner.h"
 #include "ui/dialogs/ModalDialogState.h"
 #include "ui/kit/DialogKeyboard.h"

@@ -1,9 +1,9 @@
 #include "ui/dialogs/PreferencesEditComponent.h"
 
-#include "app/common/CJQZResource.h"
-#include "app/common/PreferencesData.h"
-#include "app/common/PreferencesDataChangeBroadcaster.h"
 #include "midi/MidiDeviceManager.h"
+#include "settings/CJQZResource.h"
+#include "settings/PreferencesData.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 #include "ui/dialogs/ModalDialogRunner.h"
 #include "ui/kit/DialogKeyboard.h"
 

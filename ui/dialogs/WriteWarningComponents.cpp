@@ -1,7 +1,7 @@
 #include "ui/dialogs/WriteWarningComponents.h"
 
-#include "app/common/CJQZResource.h"
-#include "app/common/PreferencesData.h"
+#include "settings/CJQZResource.h"
+#include "settings/PreferencesData.h"
 #include "ui/kit/DialogKeyboard.h"
 #include "ui/kit/FontLibrary.h"
 

@@ -1,6 +1,6 @@
 #include "ui/kit/DefaultLookAndFeel.h"
 
-#include "app/common/CurrentLanguageModel.h"
+#include "settings/CurrentLanguageModel.h"
 #include "ui/kit/DialogKeyboard.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/MenuMnemonic.h"

@@ -1,8 +1,8 @@
 #include "ui/presets/PresetListComponent.h"
 
-#include "app/common/PreferencesData.h"
 #include "data/CurrentProgramData.h"
 #include "data/DataCenter.h"
+#include "settings/PreferencesData.h"
 #include "ui/kit/DragItems.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/programs/SelectedProgramStatus.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/common/PreferencesDataChangeBroadcaster.h"
 #include "data/PresetDataChangeBroadcaster.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DragBadge.h"
 

@@ -1,7 +1,7 @@
 #include "ui/presets/PresetWindow.h"
 
-#include "app/common/CJQZResource.h"
-#include "app/common/PreferencesData.h"
+#include "settings/CJQZResource.h"
+#include "settings/PreferencesData.h"
 #include "ui/presets/PresetWindowManager.h"
 
 namespace x47390_ui

@@ -1,6 +1,6 @@
 #include "ui/presets/PresetWindowManager.h"
 
-#include "app/common/PreferencesData.h"
+#include "settings/PreferencesData.h"
 #include "ui/kit/ImageLibrary.h"
 #include "ui/presets/PresetListComponent.h"
 #include "ui/shell/WindowPlacement.h"

@@ -1,7 +1,7 @@
 #include "ui/programs/ProgramListItemComponents.h"
 
-#include "app/common/PreferencesData.h"
 #include "data/ProgramData.h"
+#include "settings/PreferencesData.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/WholeText.h"
 

@@ -1,11 +1,11 @@
 #include "ui/programs/ProgramListView.h"
 
-#include "app/common/CJQZResource.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/DataChangeBroadcaster.h"
 #include "data/LibraryData.h"
 #include "data/ParameterValueText.h"
 #include "data/ProgramEditActions.h"
+#include "settings/CJQZResource.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/WholeText.h"
 

@@ -1,6 +1,6 @@
 #include "ui/shell/HeaderComponent.h"
 
-#include "app/common/ApplicationCommandIds.h"
+#include "settings/ApplicationCommandIds.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/ImageLibrary.h"
 #include "ui/kit/ShellServices.h"

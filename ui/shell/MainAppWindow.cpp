@@ -1,8 +1,8 @@
 #include "ui/shell/MainAppWindow.h"
 
-#include "app/common/CJQZResource.h"
-#include "app/common/PreferencesData.h"
 #include "platform/system/FileNameBytes.h"
+#include "settings/CJQZResource.h"
+#include "settings/PreferencesData.h"
 #include "ui/shell/MainComponent.h"
 #include "ui/shell/TooltipWindowManager.h"
 

@@ -1,6 +1,6 @@
 #include "ui/shell/MainWindowManager.h"
 
-#include "app/common/PreferencesData.h"
+#include "settings/PreferencesData.h"
 #include "ui/kit/ImageLibrary.h"
 #include "ui/kit/ShellServices.h"
 #include "ui/shell/TooltipWindowManager.h"

@@ -1,6 +1,6 @@
 #include "ui/units/UserListViews.h"
 
-#include "app/common/CJQZResource.h"
+#include "settings/CJQZResource.h"
 #include "files/UnitManifestValidation.h"
 #include "ui/kit/FontLibrary.h"
 

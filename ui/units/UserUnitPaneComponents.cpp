@@ -1,7 +1,7 @@
 #include "ui/units/UserUnitPaneComponents.h"
 
-#include "app/common/PreferencesData.h"
 #include "data/DataCenter.h"
+#include "settings/PreferencesData.h"
 #include "ui/dialogs/ModalDialogState.h"
 #include "ui/kit/ShellServices.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/PreferencesDataChangeBroadcaster.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 #include "ui/kit/DragBadge.h"
 #include "ui/kit/ProgramListLookAndFeel.h"
 #include "ui/units/UserListComponent.h"

@@ -1,5 +1,5 @@
 // The alert panel: its layout by type and message length, its results, and the modal-state rule.
-#include "app/common/CJQZResource.h"
+#include "settings/CJQZResource.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/ModalDialogRunner.h"

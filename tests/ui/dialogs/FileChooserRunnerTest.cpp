@@ -1,5 +1,5 @@
-#include "app/common/CJQZResource.h"
 #include "data/LastSavedFileStatus.h"
+#include "settings/CJQZResource.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ModalDriver.h"

@@ -1,6 +1,6 @@
-#include "app/common/CJQZResource.h"
 #include "midi/MidiDeviceManager.h"
 #include "platform/midi/VirtualMidiFabric.h"
+#include "settings/CJQZResource.h"
 #include "tests/midi/TransferTestSupport.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"

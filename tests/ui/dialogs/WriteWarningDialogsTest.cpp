@@ -1,4 +1,4 @@
-#include "app/common/PreferencesData.h"
+#include "settings/PreferencesData.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "ui/dialogs/ModalDialogRunner.h"

@@ -1,6 +1,6 @@
 // The program's dialogs answered from the keyboard alone: the default button, Tab round the controls, Space,
 // Return and Escape, and the focus ring that shows where Return goes.
-#include "app/common/PreferencesData.h"
+#include "settings/PreferencesData.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ModalDriver.h"

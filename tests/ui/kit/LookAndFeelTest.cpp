@@ -1,4 +1,4 @@
-#include "app/common/CurrentLanguageModel.h"
+#include "settings/CurrentLanguageModel.h"
 #include "tests/support/TestSupport.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/FontLibrary.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/common/PreferencesData.h"
-#include "app/common/PreferencesDataChangeBroadcaster.h"
 #include "data/CurrentProgramData.h"
 #include "data/ProgramEditActions.h"
+#include "settings/PreferencesData.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 #include "tests/data/EditTestSupport.h"
 #include "ui/kit/DragItems.h"
 #include "ui/kit/FontLibrary.h"

@@ -1,5 +1,5 @@
 #include "app/ApplicationMenuManager.h"
-#include "app/common/ApplicationCommandIds.h"
+#include "settings/ApplicationCommandIds.h"
 #include "tests/ui/programs/ProgramPageTestSupport.h"
 #include "ui/dialogs/ModalDialogState.h"
 #include "ui/shell/HeaderComponent.h"

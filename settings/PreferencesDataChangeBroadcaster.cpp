@@ -1,4 +1,4 @@
-#include "app/common/PreferencesDataChangeBroadcaster.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 
 namespace application
 {

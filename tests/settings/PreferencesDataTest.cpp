@@ -1,5 +1,5 @@
-#include "app/common/PreferencesData.h"
-#include "app/common/PreferencesDataChangeBroadcaster.h"
+#include "settings/PreferencesData.h"
+#include "settings/PreferencesDataChangeBroadcaster.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnusualFiles.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/PreferencesData.h"
+#include "settings/PreferencesData.h"
 
 #include "data/XmlText.h"
 #include "files/FileReplacer.h"

@@ -1,4 +1,4 @@
-#include "app/common/CJQZResource.h"
+#include "settings/CJQZResource.h"
 
 #include "platform/system/SystemFolders.h"
 
