@@ -28,4 +28,14 @@ struct ShellServices
     static juce::ApplicationCommandManager& getCommandManager();
     static juce::ApplicationCommandTarget* getCommandTarget();
 };
+
+// A command target with no commands of its own: a page or window hands every command on to the shell's.
+class ShellCommandForwarder : public juce::ApplicationCommandTarget
+{
+public:
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return ShellServices::getCommandTarget(); }
+    void getAllCommands(juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform(const InvocationInfo&) override { return false; }
+};
 } // namespace ui

@@ -17,25 +17,12 @@ bool isOptionDown() { return juce::ModifierKeys::getCurrentModifiers().isAltDown
 
 ProgramListComponent::ProgramListComponent(ui::ProgramListViewInterface& listView,
                                            ui::ProgramListControllerInterface& listController)
-    : view(&listView), controller(&listController)
+    : ContentTableComponent(listView, "ProgramList", juce::Colour(0xff555555)), view(&listView),
+      controller(&listController)
 {
-    table = std::make_unique<ui::DraggableTableListBox>(juce::String(), this, this);
-    addAndMakeVisible(*table);
-    table->setName("ProgramList");
-
-    auto& header = table->getHeader();
-    for (int id = 1; id <= view->getNumColumns(); ++id)
-        header.addColumn(view->getColumnName(id), id, view->getColumnWidth(id), view->getColumnMinimumWidth(id), -1,
-                         view->getColumnPropertyFlags(id), -1);
-    header.setColour(juce::TableHeaderComponent::textColourId, juce::Colour(0xffffffff));
-    header.setColour(juce::TableHeaderComponent::backgroundColourId, juce::Colour(0xff111111));
-    header.setColour(juce::TableHeaderComponent::highlightColourId, juce::Colour(0xff111111));
-    header.setPopupMenuActive(false);
-    table->setMultipleSelectionEnabled(true);
     table->setFocusColumn(editableColumns[0]);
 
     view->addListener(this);
-    setSize(600, 400);
     selectRows(ui::SelectedProgramStatus::getInstance()->selection, juce::dontSendNotification);
     data::DataChangeBroadcaster::getInstance()->addListener(this);
     ui::SelectedProgramStatus::getInstance()->addListener(this);
@@ -50,10 +37,6 @@ ProgramListComponent::~ProgramListComponent()
     view->removeListener(this);
     table.reset();
 }
-
-void ProgramListComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff111111)); }
-
-void ProgramListComponent::resized() { table->setBounds(getLocalBounds()); }
 
 bool ProgramListComponent::keyPressed(const juce::KeyPress& key)
 {
@@ -122,45 +105,7 @@ void ProgramListComponent::changeListenerCallback(juce::ChangeBroadcaster*)
     controller->refreshSelection();
 }
 
-int ProgramListComponent::getNumRows() { return view->getNumRows(); }
-
-void ProgramListComponent::paintRowBackground(juce::Graphics& g, int row, int width, int height, bool rowIsSelected)
-{
-    view->paintRowBackground(g, row, width, height, rowIsSelected);
-    if (!table->dragOver)
-        return;
-
-    if (dropMode == 2 || isOptionDown())
-    {
-        if (row == table->targetRow)
-        {
-            g.setColour(copyTargetColour);
-            g.fillRect(0, 0, width, height);
-        }
-        return;
-    }
-    const int insertRow = table->insertRow;
-    if (insertRow == -1)
-        return;
-    const int rows = getNumRows();
-    const bool afterLast = insertRow == rows;
-    if (row != (afterLast ? insertRow - 1 : insertRow))
-        return;
-    g.setColour(insertIndicatorColour);
-    g.fillRect(0, afterLast ? height - 2 : 0, width, 2);
-}
-
-void ProgramListComponent::paintCell(juce::Graphics& g, int row, int columnId, int width, int height,
-                                     bool rowIsSelected)
-{
-    view->paintCell(g, row, columnId, width, height, rowIsSelected);
-}
-
-juce::Component* ProgramListComponent::refreshComponentForCell(int row, int columnId, bool rowIsSelected,
-                                                               juce::Component* existingComponent)
-{
-    return view->refreshComponentForCell(row, columnId, rowIsSelected, existingComponent);
-}
+bool ProgramListComponent::dropCopiesOntoRow() const { return dropMode == 2 || isOptionDown(); }
 
 void ProgramListComponent::selectedRowsChanged(int)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/DataChangeBroadcaster.h"
+#include "ui/kit/ContentTableComponent.h"
 #include "ui/kit/DragBadge.h"
-#include "ui/kit/DraggableTableListBox.h"
 #include "ui/programs/ProgramListController.h"
 #include "ui/programs/ProgramListView.h"
 #include "ui/programs/SelectedProgramStatus.h"
@@ -14,10 +14,8 @@
 // The program table on the PROGRAM tab. It publishes its selected rows, follows the selection when
 // others change it, starts drags of the selected programs, takes drops of programs and presets, and
 // refreshes itself when the library changes or the user switches tabs (it listens to the tab bar).
-class ProgramListComponent : public juce::Component,
-                             public juce::TableListBoxModel,
+class ProgramListComponent : public ui::ContentTableComponent,
                              public data::DataChangeObserver,
-                             public ui::DraggableTableListBoxListener,
                              public ui::DragBadgeContainer,
                              public ui::DragBadgeSource,
                              public ui::SelectedProgramStatusObserver,
@@ -28,8 +26,6 @@ public:
     ProgramListComponent(ui::ProgramListViewInterface& view, ui::ProgramListControllerInterface& controller);
     ~ProgramListComponent() override;
 
-    void paint(juce::Graphics&) override;
-    void resized() override;
     // The keys of the row the keyboard last selected: F2 renames it, as a double-click on its name does; Left and
     // Right move the focus ring between its name and its tuning; Return or Space edits the cell that wears it.
     bool keyPressed(const juce::KeyPress& key) override;
@@ -38,13 +34,8 @@ public:
     // The tab bar changed its tab.
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
-    int getNumRows() override;
-    void paintRowBackground(juce::Graphics&, int row, int width, int height, bool rowIsSelected) override;
-    void paintCell(juce::Graphics&, int row, int columnId, int width, int height, bool rowIsSelected) override;
     void selectedRowsChanged(int lastRowSelected) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& currentlySelectedRows) override;
-    juce::Component* refreshComponentForCell(int row, int columnId, bool rowIsSelected,
-                                             juce::Component* existingComponent) override;
 
     void dataChanged() override;
     void selectedProgramStatusChanged() override;
@@ -59,13 +50,14 @@ public:
 
     ui::DraggableTableListBox& getTable() const noexcept { return *table; }
 
-    juce::Colour insertIndicatorColour{0xff555555};
-    juce::Colour copyTargetColour{0xff555555};
     juce::String programDragTypeName{"ProgramListDrag"};
     juce::String presetDragTypeName{"PresetDataDrag"};
     // The kind of the drag last accepted: 0 none, 1 program rows, 2 presets.
     int dropMode = 0;
     bool pressedRowWasSelected = false;
+
+protected:
+    bool dropCopiesOntoRow() const override;
 
 private:
     // Opens the name editor or the tuning list of the row the keyboard last selected, as its focus column says;
@@ -78,7 +70,6 @@ private:
 
     ui::ProgramListViewInterface* view;
     ui::ProgramListControllerInterface* controller;
-    std::unique_ptr<ui::DraggableTableListBox> table;
     bool draggedSincePress = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ProgramListComponent)

@@ -2,6 +2,7 @@
 
 #include "data/ListenerHolder.h"
 #include "data/ParameterDescription.h"
+#include "ui/kit/TableContentInterface.h"
 #include "ui/programs/ProgramListItemComponents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,22 +25,10 @@ public:
     virtual void itemMouseDrag(int row, const juce::MouseEvent&) = 0;
 };
 
-// What the program table shows: its shape, its rows and cells, and its two cell editors.
-class ProgramListViewInterface : public ListenerHolder<ProgramListViewListener>
+// What the program table shows: its shape, its rows and cells, and its two cell editors, which tell their listeners
+// of presses and drags.
+class ProgramListViewInterface : public ListenerHolder<ProgramListViewListener>, public TableContentInterface
 {
-public:
-    ~ProgramListViewInterface() override = default;
-
-    virtual int getNumRows() = 0;
-    virtual int getNumColumns() = 0;
-    virtual juce::String getColumnName(int columnId) = 0;
-    virtual int getColumnWidth(int columnId) = 0;
-    virtual int getColumnMinimumWidth(int columnId) = 0;
-    virtual int getColumnPropertyFlags(int columnId) = 0;
-    virtual void paintRowBackground(juce::Graphics&, int row, int width, int height, bool rowIsSelected) = 0;
-    virtual void paintCell(juce::Graphics&, int row, int columnId, int width, int height, bool rowIsSelected) = 0;
-    virtual juce::Component* refreshComponentForCell(int row, int columnId, bool rowIsSelected,
-                                                     juce::Component* existingComponent) = 0;
 };
 
 // The tuning byte of a program (byte 51) and the id of the tuning combo box entry that shows it.

@@ -1,6 +1,5 @@
 #include "ui/programs/ProgramPaneComponent.h"
 
-#include "ui/kit/ShellServices.h"
 #include "ui/programs/LibraryFileDrop.h"
 
 namespace
@@ -31,11 +30,6 @@ void ProgramPaneComponent::resized()
 {
     rightPane->setBounds(0, getHeight() - rightPaneTop, getWidth(), rightPaneHeight);
     leftPane->setBounds(0, 0, getWidth(), getHeight() - rightPaneTop);
-}
-
-juce::ApplicationCommandTarget* ProgramPaneComponent::getNextCommandTarget()
-{
-    return ui::ShellServices::getCommandTarget();
 }
 
 bool ProgramPaneComponent::isInterestedInFileDrag(const juce::StringArray& files)

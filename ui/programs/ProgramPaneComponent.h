@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/DragBadge.h"
+#include "ui/kit/ShellServices.h"
 #include "ui/programs/LeftPaneComponent.h"
 #include "ui/programs/RightPaneComponent.h"
 
@@ -13,7 +14,7 @@
 // hands every command on to the application's command target.
 class ProgramPaneComponent : public juce::Component,
                              public ui::DragBadgeContainer,
-                             public juce::ApplicationCommandTarget,
+                             public ui::ShellCommandForwarder,
                              public juce::FileDragAndDropTarget
 {
 public:
@@ -25,11 +26,6 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
-
-    juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands(juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform(const InvocationInfo&) override { return false; }
 
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;

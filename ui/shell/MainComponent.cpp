@@ -1,7 +1,6 @@
 #include "ui/shell/MainComponent.h"
 
 #include "tuning/TuningPaneComponent.h"
-#include "ui/kit/ShellServices.h"
 #include "ui/programs/LeftPaneComponent.h"
 #include "ui/programs/LibraryFileDrop.h"
 #include "ui/programs/ProgramListComponent.h"
@@ -163,11 +162,6 @@ void MainComponent::focusCurrentPage()
     if (auto* page = tabs->getCurrentContentComponent())
         if (auto* target = findKeyboardTarget(*page))
             target->grabKeyboardFocus();
-}
-
-juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
-{
-    return ui::ShellServices::getCommandTarget();
 }
 
 bool MainComponent::isInterestedInFileDrag(const juce::StringArray& files)

@@ -3,6 +3,7 @@
 #include "ui/dialogs/ModalDialogState.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DragBadge.h"
+#include "ui/kit/ShellServices.h"
 #include "ui/shell/CustomTabbedComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +17,7 @@ class HeaderComponent;
 // files dropped from the desktop, and hands every command on to the application's command target.
 class MainComponent : public juce::Component,
                       public ui::DragBadgeContainer,
-                      public juce::ApplicationCommandTarget,
+                      public ui::ShellCommandForwarder,
                       public juce::FileDragAndDropTarget,
                       public ui::ModalDialogStateObserver,
                       private juce::FocusChangeListener
@@ -29,11 +30,6 @@ public:
     void resized() override;
     // The menu bar's keys (F10, Alt and a menu's letter) and the tabs' (Ctrl+Tab, Ctrl+PageDown and back).
     bool keyPressed(const juce::KeyPress& key) override;
-
-    juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands(juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform(const InvocationInfo&) override { return false; }
 
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;

@@ -8,25 +8,11 @@ bool isCopyKeyDown() { return juce::ModifierKeys::getCurrentModifiers().isAltDow
 } // namespace
 
 UserListComponent::UserListComponent(ui::UserListViewInterface* listView, ui::UserListControllerInterface* listController)
-    : view(listView), controller(listController)
+    : ContentTableComponent(*listView, "userList", juce::Colour(0xffd3d3d3)), view(listView),
+      controller(listController)
 {
-    listBox = std::make_unique<ui::DraggableTableListBox>("", this, this);
-    addAndMakeVisible(*listBox);
-    listBox->setName("userList");
-
-    auto& header = listBox->getHeader();
-    header.setColour(juce::TableHeaderComponent::textColourId, juce::Colours::white);
-    header.setColour(juce::TableHeaderComponent::backgroundColourId, juce::Colour(0xff111111));
-    header.setColour(juce::TableHeaderComponent::highlightColourId, juce::Colour(0xff111111));
-    for (int id = 1; id <= view->getNumColumns(); ++id)
-        header.addColumn(view->getColumnName(id), id, view->getColumnWidth(id), view->getColumnMinimumWidth(id), -1,
-                         view->getColumnPropertyFlags(id));
-    header.setPopupMenuActive(false);
-    listBox->setMultipleSelectionEnabled(true);
-
     view->addListener(this);
-    setSize(600, 400);
-    listBox->selectRow(0);
+    table->selectRow(0);
 
     data::DataChangeBroadcaster::getInstance()->addListener(this);
 }
@@ -36,19 +22,15 @@ UserListComponent::~UserListComponent()
 {
     if (auto* broadcaster = data::DataChangeBroadcaster::getInstanceWithoutCreating())
         broadcaster->removeListener(this);
-    listBox.reset();
+    table.reset();
 }
-
-void UserListComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff111111)); }
-
-void UserListComponent::resized() { listBox->setBounds(getLocalBounds()); }
 
 std::vector<int> UserListComponent::getSelectedRows() const
 {
     std::vector<int> rows;
     const int count = view->getNumRows();
     for (int row = 0; row < count; ++row)
-        if (listBox->isRowSelected(row))
+        if (table->isRowSelected(row))
             rows.push_back(row);
     return rows;
 }
@@ -58,7 +40,7 @@ void UserListComponent::selectRows(const std::vector<int>& rows)
     juce::SparseSet<int> selection;
     for (int row : rows)
         selection.addRange({row, row + 1});
-    listBox->setSelectedRows(selection, juce::sendNotification);
+    table->setSelectedRows(selection, juce::sendNotification);
 }
 
 void UserListComponent::changeListenerCallback(juce::ChangeBroadcaster*)
@@ -67,40 +49,7 @@ void UserListComponent::changeListenerCallback(juce::ChangeBroadcaster*)
     controller->listRefreshed();
 }
 
-int UserListComponent::getNumRows() { return view->getNumRows(); }
-
-void UserListComponent::paintRowBackground(juce::Graphics& g, int row, int width, int height, bool rowIsSelected)
-{
-    view->paintRowBackground(g, row, width, height, rowIsSelected);
-    if (!listBox->dragOver)
-        return;
-
-    if (isCopyKeyDown())
-    {
-        if (row == listBox->targetRow)
-        {
-            g.setColour(copyTargetColour);
-            g.fillRect(0, 0, width, height);
-        }
-        return;
-    }
-
-    const int insertRow = listBox->insertRow;
-    if (insertRow < 0)
-        return;
-    const int rows = view->getNumRows();
-    const bool belowLast = insertRow == rows;
-    if (row != (belowLast ? rows - 1 : insertRow))
-        return;
-    g.setColour(insertIndicatorColour);
-    g.fillRect(0, belowLast ? height - 2 : 0, width, 2);
-}
-
-void UserListComponent::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool rowIsSelected)
-{
-    g.setColour(juce::Colours::white);
-    view->paintCell(g, row, columnId, width, height, rowIsSelected);
-}
+bool UserListComponent::dropCopiesOntoRow() const { return isCopyKeyDown(); }
 
 void UserListComponent::selectedRowsChanged(int)
 {
@@ -118,39 +67,33 @@ juce::var UserListComponent::getDragSourceDescription(const juce::SparseSet<int>
     return item.toDescription();
 }
 
-juce::Component* UserListComponent::refreshComponentForCell(int row, int columnId, bool rowIsSelected,
-                                                            juce::Component* existingComponentToUpdate)
-{
-    return view->refreshComponentForCell(row, columnId, rowIsSelected, existingComponentToUpdate);
-}
-
 void UserListComponent::dataChanged()
 {
-    listBox->updateContent();
-    listBox->repaint();
+    table->updateContent();
+    table->repaint();
     controller->listRefreshed();
 }
 
 void UserListComponent::itemMouseDown(int row)
 {
     pressedRowWasSelected = false;
-    if (listBox->isRowSelected(row))
+    if (table->isRowSelected(row))
     {
         pressedRowWasSelected = true;
         return;
     }
-    listBox->selectRowsBasedOnModifierKeys(row, juce::ModifierKeys::getCurrentModifiers(), false);
+    table->selectRowsBasedOnModifierKeys(row, juce::ModifierKeys::getCurrentModifiers(), false);
 }
 
 void UserListComponent::itemMouseUp(int row)
 {
     if (pressedRowWasSelected)
-        listBox->selectRowsBasedOnModifierKeys(row, juce::ModifierKeys::getCurrentModifiers(), true);
+        table->selectRowsBasedOnModifierKeys(row, juce::ModifierKeys::getCurrentModifiers(), true);
 }
 
 void UserListComponent::itemMouseDrag(int row, const juce::MouseEvent& event)
 {
-    auto* rowComponent = listBox->getComponentForRowNumber(row);
+    auto* rowComponent = table->getComponentForRowNumber(row);
     if (isDragAndDropActive() || rowComponent == nullptr)
         return;
     if (std::abs(event.getDistanceFromDragStartX()) + std::abs(event.getDistanceFromDragStartY()) < dragThreshold)
@@ -196,7 +139,7 @@ void UserListComponent::itemDropped(const juce::DragAndDropTarget::SourceDetails
 
 void UserListComponent::dropCopy(const std::vector<int>& draggedRows)
 {
-    const int targetRow = listBox->targetRow;
+    const int targetRow = table->targetRow;
     if (targetRow < 0)
         return;
     ui::DragCopyTarget copy(view->getNumRows());
@@ -211,7 +154,7 @@ void UserListComponent::dropCopy(const std::vector<int>& draggedRows)
 
 void UserListComponent::dropMove(const std::vector<int>& draggedRows)
 {
-    const int insertRow = listBox->insertRow;
+    const int insertRow = table->insertRow;
     if (insertRow < 0)
         return;
     const auto allRows = ui::DragInsertOrder::makeRowList(view->getNumRows());

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/DataChangeBroadcaster.h"
+#include "ui/kit/ContentTableComponent.h"
 #include "ui/kit/DragBadge.h"
 #include "ui/kit/DragItems.h"
-#include "ui/kit/DraggableTableListBox.h"
 #include "ui/units/UserListInterfaces.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,10 +22,8 @@ class UserListDragItem : public ProgramListDragItem
 // copies go to its controller. Dragging selected rows moves them; holding Option (alt) at the drop
 // copies them onto the rows from the one under the pointer. The rows that received units are
 // selected afterwards.
-class UserListComponent : public juce::Component,
-                          public juce::TableListBoxModel,
+class UserListComponent : public ui::ContentTableComponent,
                           public data::DataChangeObserver,
-                          public ui::DraggableTableListBoxListener,
                           public ui::DragBadgeContainer,
                           public ui::DragBadgeSource,
                           public ui::UserListViewListener,
@@ -36,18 +34,10 @@ public:
     UserListComponent(ui::UserListViewInterface* view, ui::UserListControllerInterface* controller);
     ~UserListComponent() override;
 
-    void paint(juce::Graphics&) override;
-    void resized() override;
-
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
-    int getNumRows() override;
-    void paintRowBackground(juce::Graphics&, int row, int width, int height, bool rowIsSelected) override;
-    void paintCell(juce::Graphics&, int row, int columnId, int width, int height, bool rowIsSelected) override;
     void selectedRowsChanged(int lastRowSelected) override;
     juce::var getDragSourceDescription(const juce::SparseSet<int>& currentlySelectedRows) override;
-    juce::Component* refreshComponentForCell(int row, int columnId, bool rowIsSelected,
-                                             juce::Component* existingComponentToUpdate) override;
 
     void dataChanged() override;
 
@@ -59,12 +49,13 @@ public:
     bool isInterestedInDragSource(const juce::DragAndDropTarget::SourceDetails&) override;
     void itemDropped(const juce::DragAndDropTarget::SourceDetails&) override;
 
-    ui::DraggableTableListBox& getListBox() noexcept { return *listBox; }
+    ui::DraggableTableListBox& getListBox() noexcept { return *table; }
 
-    juce::Colour insertIndicatorColour{0xffd3d3d3};
-    juce::Colour copyTargetColour{0xffd3d3d3};
     juce::String dragTypeName{"UserListDrag"};
     bool pressedRowWasSelected = false;
+
+protected:
+    bool dropCopiesOntoRow() const override;
 
 private:
     std::vector<int> getSelectedRows() const;
@@ -74,7 +65,6 @@ private:
 
     ui::UserListViewInterface* view;
     ui::UserListControllerInterface* controller;
-    std::unique_ptr<ui::DraggableTableListBox> listBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UserListComponent)
 };

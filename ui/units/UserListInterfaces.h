@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ListenerHolder.h"
+#include "ui/kit/TableContentInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,22 +20,9 @@ public:
     virtual void itemMouseDrag(int row, const juce::MouseEvent& event) = 0;
 };
 
-// What a user-unit list shows: its rows, its columns (ids 1 to getNumColumns) and how each is painted.
-class UserListViewInterface : public ListenerHolder<UserListViewListener>
+// What a user-unit list shows: its rows, its columns and how each is painted.
+class UserListViewInterface : public ListenerHolder<UserListViewListener>, public TableContentInterface
 {
-public:
-    ~UserListViewInterface() override = default;
-
-    virtual int getNumRows() = 0;
-    virtual int getNumColumns() = 0;
-    virtual juce::String getColumnName(int columnId) = 0;
-    virtual int getColumnWidth(int columnId) = 0;
-    virtual int getColumnMinimumWidth(int columnId) = 0;
-    virtual int getColumnPropertyFlags(int columnId) = 0;
-    virtual void paintRowBackground(juce::Graphics&, int row, int width, int height, bool rowIsSelected) = 0;
-    virtual void paintCell(juce::Graphics&, int row, int columnId, int width, int height, bool rowIsSelected) = 0;
-    virtual juce::Component* refreshComponentForCell(int row, int columnId, bool rowIsSelected,
-                                                     juce::Component* existingComponent) = 0;
 };
 
 // What a user-unit list does with the user's selection and drops.

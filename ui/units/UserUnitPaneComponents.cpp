@@ -64,11 +64,6 @@ void UserUnitPaneComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0x
 
 void UserUnitPaneComponent::resized() { list->setBounds(getLocalBounds()); }
 
-juce::ApplicationCommandTarget* UserUnitPaneComponent::getNextCommandTarget()
-{
-    return ui::ShellServices::getCommandTarget();
-}
-
 bool UserUnitPaneComponent::isInterestedInFileDrag(const juce::StringArray& files)
 {
     if (isModalDialogOpen())

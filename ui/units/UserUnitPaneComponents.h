@@ -3,6 +3,7 @@
 #include "settings/PreferencesDataChangeBroadcaster.h"
 #include "ui/kit/DragBadge.h"
 #include "ui/kit/ProgramListLookAndFeel.h"
+#include "ui/kit/ShellServices.h"
 #include "ui/units/UserListComponent.h"
 #include "ui/units/UserListControllers.h"
 #include "ui/units/UserListViews.h"
@@ -22,7 +23,7 @@ bool isUserUnitFile(const juce::String& path);
 // unit files dropped onto it, which go into the slots from the row under the pointer on.
 class UserUnitPaneComponent : public juce::Component,
                               public ui::DragBadgeContainer,
-                              public juce::ApplicationCommandTarget,
+                              public ui::ShellCommandForwarder,
                               public juce::FileDragAndDropTarget,
                               public application::PreferencesDataChangeBroadcasterObserver
 {
@@ -31,12 +32,6 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override;
-
-    // Commands go on to the application's command target; the page has none of its own.
-    juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands(juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform(const InvocationInfo&) override { return false; }
 
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
