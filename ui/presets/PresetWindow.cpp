@@ -3,6 +3,9 @@
 #include "settings/CJQZResource.h"
 #include "settings/PreferencesData.h"
 #include "ui/presets/PresetWindowManager.h"
+#include "ui/shell/MainWindowManager.h"
+
+#include <utility>
 
 namespace x47390_ui
 {
@@ -20,6 +23,13 @@ PresetWindow::~PresetWindow()
     preferences->setIntValue("PresetWindowWidth", lastBounds.getWidth());
     preferences->setIntValue("PresetWindowHeight", lastBounds.getHeight());
     clearContentComponent();
+}
+
+void PresetWindow::paintOverChildren(juce::Graphics& g)
+{
+    juce::DocumentWindow::paintOverChildren(g);
+    if (!std::exchange(drawn, true))
+        MainWindowManager::getInstance()->anotherWindowDrawn();
 }
 
 void PresetWindow::resized()

@@ -12,6 +12,9 @@ public:
     PresetWindow();
     ~PresetWindow() override;
 
+    // The first drawing also lets what waits for the main window's first drawing go on (the preset libraries
+    // this window shows are read then).
+    void paintOverChildren(juce::Graphics&) override;
     void resized() override;
     void moved() override;
     void closeButtonPressed() override;
@@ -19,6 +22,8 @@ public:
     juce::Rectangle<int> lastBounds;
 
 private:
+    bool drawn = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetWindow)
 };
 } // namespace x47390_ui

@@ -57,6 +57,12 @@ void MainWindowManager::callAfterFirstPaint(std::function<void()> fn)
         fn();
 }
 
+void MainWindowManager::anotherWindowDrawn()
+{
+    if (mainWindow != nullptr && mainWindow->afterFirstPaint)
+        juce::MessageManager::callAsync(std::exchange(mainWindow->afterFirstPaint, nullptr));
+}
+
 void MainWindowManager::createMainWindow(const juce::String& title)
 {
     if (mainWindow != nullptr)

@@ -52,6 +52,9 @@ public:
     // drawing; at once when it has been drawn already or there is no main window. A window deleted before its
     // first drawing drops what waits.
     void callAfterFirstPaint(std::function<void()> fn);
+    // Another window of the program has been drawn: what waits for the main window's first drawing waits no
+    // longer, since a main window kept iconic or covered whole at its start may not be drawn for a long time.
+    void anotherWindowDrawn();
 
 private:
     friend class Singleton<MainWindowManager>;

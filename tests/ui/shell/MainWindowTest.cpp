@@ -21,6 +21,7 @@
 #include "ui/kit/ImageTextButton.h"
 #include "ui/kit/SelectedTabStatus.h"
 #include "ui/kit/ShellServices.h"
+#include "ui/presets/PresetWindowManager.h"
 #include "ui/programs/LeftPaneComponent.h"
 #include "ui/programs/ProgramListComponent.h"
 #include "ui/programs/ProgramListItemComponents.h"
@@ -225,6 +226,31 @@ TEST_F(MainWindowTest, ThePresetLibrariesAreReadOnceTheWindowHasBeenDrawn)
     windows->deleteMainWindow();
     windows->callAfterFirstPaint([&calls] { ++calls; });
     EXPECT_EQ(calls, 2);
+}
+
+// A main window that is not drawn (kept iconic, or covered whole at its start) holds the read up only until another
+// window of the program is drawn: the preset window shown at start then fills in.
+TEST_F(MainWindowTest, ThePresetWindowsDrawingLetsTheReadBeginWhileTheMainWindowIsNotDrawn)
+{
+    auto& window = openWindow();
+    // What the window does at its first drawing, armed again below for a window that is not drawn.
+    const auto atFirstDrawing = window.afterFirstPaint;
+    auto* presets = x47390_file::PresetFileManager::getInstance();
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !presets->isReadingPresetLibraries(); }));
+    window.setVisible(false);
+    testsupport::drainMessageLoop();
+    window.afterFirstPaint = atFirstDrawing;
+
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    libraries.clear();
+    presets->startReadingPresetLibraries(nullptr);
+    testsupport::drainMessageLoop();
+    ASSERT_TRUE(presets->isReadingPresetLibraries());
+
+    x47390_ui::PresetWindowManager::getInstance()->showPresetWindow();
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !presets->isReadingPresetLibraries(); }));
+    EXPECT_EQ(libraries.getNumPresetData(), 1);
+    delete x47390_ui::PresetWindowManager::getInstanceWithoutCreating();
 }
 
 TEST_F(MainWindowTest, StoredPositionGivesAFixedWidthAndHeightLimits)
