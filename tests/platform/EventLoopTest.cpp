@@ -29,6 +29,29 @@ struct ClickTarget : juce::Component
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
 };
 
+// True when a button press on the window waits in Xlib's queue; the queue is left as it is.
+bool isPressWaiting(::Display* display, ::Window window)
+{
+    struct Search
+    {
+        ::Window window;
+        bool found = false;
+    } search{window, false};
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XEvent event;
+    XCheckIfEvent(
+        display, &event,
+        [](::Display*, XEvent* queued, XPointer argument) -> Bool
+        {
+            auto& wanted = *reinterpret_cast<Search*>(argument);
+            if (queued->type == ButtonPress && queued->xbutton.window == wanted.window)
+                wanted.found = true;
+            return False; // looked at, never taken
+        },
+        reinterpret_cast<XPointer>(&search));
+    return search.found;
+}
+
 bool dispatchUntil(const std::function<bool()>& condition)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
@@ -69,21 +92,42 @@ TEST(EventLoop, HandsOutEventsThatXlibHasAlreadyRead)
     };
     ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return mapped(target) && mapped(dialog); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    const auto targetWindow = (::Window) target.getPeer()->getNativeHandle();
 
-    // A click from another client, as a user's.
-    Display* input = XOpenDisplay(nullptr);
-    ASSERT_NE(input, nullptr);
-    const auto centre = target.getScreenBounds().getCentre();
-    XTestFakeMotionEvent(input, DefaultScreen(input), centre.x, centre.y, 0);
-    XTestFakeButtonEvent(input, 1, True, 0);
-    XTestFakeButtonEvent(input, 1, False, 0);
-    XSync(input, False); // the server has made the events for the toolkit's connection
-    XCloseDisplay(input);
+    // The display is shared with other tests: their windows and their pointer may take a click meant for the
+    // target. The click is made again until its press is one of the events waiting in Xlib.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
+    bool pressWaiting = false;
+    while (!pressWaiting && juce::Time::getMillisecondCounter() < end)
+    {
+        if (!dialog.isOnDesktop())
+        {
+            dialog.addToDesktop(0);
+            dialog.setVisible(true);
+            ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return mapped(dialog); }));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+        target.presses = 0;
 
-    // The dialog closes before the loop has looked at the connection.
-    dialog.removeFromDesktop();
-    pollfd socket{x11->xConnectionNumber(display), POLLIN, 0};
-    ASSERT_EQ(poll(&socket, 1, 0), 0) << "the events should wait in Xlib, not on the socket";
+        // A click from another client, as a user's.
+        Display* input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr);
+        const auto centre = target.getScreenBounds().getCentre();
+        XTestFakeMotionEvent(input, DefaultScreen(input), centre.x, centre.y, 0);
+        XTestFakeButtonEvent(input, 1, True, 0);
+        XTestFakeButtonEvent(input, 1, False, 0);
+        XSync(input, False); // the server has made the events for the toolkit's connection
+        XCloseDisplay(input);
+
+        // The dialog closes before the loop has looked at the connection: the events wait in Xlib, not on the
+        // socket (unless another client's came meanwhile).
+        dialog.removeFromDesktop();
+        pollfd socket{x11->xConnectionNumber(display), POLLIN, 0};
+        pressWaiting = poll(&socket, 1, 0) == 0 && isPressWaiting(display, targetWindow);
+        if (!pressWaiting)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    ASSERT_TRUE(pressWaiting) << "no click reached the target while nothing more came on the socket";
 
     EXPECT_TRUE(dispatchUntil([&] { return target.presses > 0; }));
     EXPECT_EQ(target.presses, 1);
