@@ -47,32 +47,54 @@ std::vector<juce::Component::SafePointer<juce::Component>>& runningModalLoops()
     return loops;
 }
 
+// Set when a modal loop has returned, until a message posted then has come: what ran the dialog tells of its end
+// by messages posted after it (the program's modal state, then the commands that refresh the buttons bound to
+// them), and a click made right after the dialog must find those buttons as the dialog's end left them. The loop
+// hands messages out before window events, so the window events come after every message posted by then.
+bool releasePending = false;
+// How many calls of dispatchNextEvents are running: then one of our loops hands the held events out.
+int dispatchDepth = 0;
+
 // Once the innermost loop's component has left its modal state, the loop waits only for the message that brings
 // the state's result. The window events that came after the state ended (the keys typed into the window below
-// the closed dialog) wait until the loop has returned: handed out inside it, they were taken for keys typed
-// during the dialog.
+// the closed dialog) wait until the loop has returned, and until the messages posted meanwhile have been handled:
+// handed out inside it, they were taken for keys typed during the dialog.
 bool windowEventsHeld()
 {
+    if (releasePending)
+        return true;
     const auto& loops = runningModalLoops();
     return !loops.empty() && (loops.back() == nullptr || !loops.back()->isCurrentlyModal(false));
+}
+
+void handOutWindowEvents(::Display* display)
+{
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
+        juce::X11Symbols::getInstance()->xConnectionNumber(display));
 }
 } // namespace
 
 bool dispatchNextEvents(int timeoutMs)
 {
-    int xConnection = -1;
-    bool xWaiting = false;
+    ++dispatchDepth;
+    const juce::ScopeGuard left{[] { --dispatchDepth; }};
+    auto* display = toolkitDisplay();
+    const int xConnection = display != nullptr ? juce::X11Symbols::getInstance()->xConnectionNumber(display) : -1;
     const bool held = windowEventsHeld();
-    if (auto* display = toolkitDisplay())
-    {
-        xConnection = juce::X11Symbols::getInstance()->xConnectionNumber(display);
-        xWaiting = !held && xEventsWaiting(display);
-    }
+    const bool xWaiting = display != nullptr && !held && xEventsWaiting(display);
 
+    // The X connection comes last: the messages and timers that are due go before the window events of this turn.
     std::vector<pollfd> watched;
+    bool watchingX = false;
     for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        if (!(held && fd == xConnection))
+    {
+        if (fd != xConnection)
             watched.push_back({fd, POLLIN, 0});
+        else
+            watchingX = !held;
+    }
+    if (watchingX)
+        watched.push_back({xConnection, POLLIN, 0});
 
     const bool interrupted = poll(watched.data(), (nfds_t) watched.size(), xWaiting ? 0 : timeoutMs) < 0;
     // The toolkit's approximate clock (press times, tooltip delays) moves only when someone reads the real one;
@@ -84,10 +106,19 @@ bool dispatchNextEvents(int timeoutMs)
     bool dispatched = false;
     for (const auto& entry : watched)
     {
-        if (entry.revents == 0 && !(xWaiting && entry.fd == xConnection))
+        if (entry.fd == xConnection || entry.revents == 0)
             continue;
         // A descriptor the toolkit no longer watches is skipped there.
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(entry.fd);
+        dispatched = true;
+    }
+
+    // The window events, also those held until a message of this turn let them go.
+    display = toolkitDisplay();
+    if (display != nullptr && !windowEventsHeld()
+        && ((watchingX && watched.back().revents != 0) || xWaiting || xEventsWaiting(display)))
+    {
+        handOutWindowEvents(display);
         dispatched = true;
     }
     return dispatched;
@@ -132,16 +163,18 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
     while (!outcome->finished && !messages->hasStopMessageBeenSent())
         dispatchNextEvents(-1);
     loops.pop_back();
-    // The events held meanwhile go out from the loop this one returns to; should that be the toolkit's own, which
-    // looks at the connection only, a message wakes it.
-    if (auto* display = toolkitDisplay(); display != nullptr && xEventsWaiting(display))
-        juce::MessageManager::callAsync(
-            []
-            {
-                if (auto* display = toolkitDisplay())
-                    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
-                        juce::X11Symbols::getInstance()->xConnectionNumber(display));
-            });
+    // The events held meanwhile go out from the loop this one returns to, after the messages posted by then. Should
+    // that loop be the toolkit's own, which looks at the connection only, this message also hands them out.
+    releasePending = true;
+    juce::MessageManager::callAsync(
+        []
+        {
+            releasePending = false;
+            if (dispatchDepth > 0)
+                return; // one of our loops hands them out after this turn's messages
+            if (auto* display = toolkitDisplay(); display != nullptr && xEventsWaiting(display))
+                handOutWindowEvents(display);
+        });
 
     // The window takes the X server's keyboard focus as well: without a window manager nobody else gives it back.
     for (auto* target : {lastFocus.get(), owner.get()})

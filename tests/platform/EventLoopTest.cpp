@@ -194,6 +194,72 @@ TEST(EventLoop, KeysTypedAfterADialogEndedWaitUntilItsLoopHasReturned)
     XCloseDisplay(input);
 }
 
+// What ran a dialog tells of its end by messages posted after its loop has returned (the program's modal state,
+// which then has the command buttons refreshed by another message), and the user clicks on such a button at once:
+// the click comes after those messages, so the button is found enabled again. Before, the events held during the
+// dialog's end were handed out by a message posted as the loop returned, ahead of those messages.
+TEST(EventLoop, WindowEventsAfterADialogComeAfterTheMessagesPostedAsItEnded)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    bool dialogEndTold = false;
+    std::vector<bool> toldWhenKeyCame;
+    struct Window : juce::Component
+    {
+        std::function<void(const juce::KeyPress&)> onKey;
+        bool keyPressed(const juce::KeyPress& key) override
+        {
+            onKey(key);
+            return true;
+        }
+    } below, dialog;
+    below.onKey = [&](const juce::KeyPress&) { toldWhenKeyCame.push_back(dialogEndTold); };
+    dialog.onKey = [&](const juce::KeyPress& key)
+    {
+        if (key.isKeyCode(juce::KeyPress::escapeKey))
+            dialog.exitModalState(0);
+    };
+    below.setBounds(100, 100, 200, 120);
+    below.addToDesktop(0);
+    below.setVisible(true);
+    dialog.setBounds(150, 150, 100, 60);
+    dialog.addToDesktop(0);
+
+    Display* input = XOpenDisplay(nullptr);
+    ASSERT_NE(input, nullptr);
+    const auto sendKey = [&](juce::Component& window, KeySym symbol)
+    {
+        XEvent key{};
+        key.xkey.type = 2; // KeyPress
+        key.xkey.display = input;
+        key.xkey.window = (::Window) window.getPeer()->getNativeHandle();
+        key.xkey.root = DefaultRootWindow(input);
+        key.xkey.keycode = XKeysymToKeycode(input, symbol);
+        key.xkey.same_screen = True;
+        XSendEvent(input, key.xkey.window, False, KeyPressMask, &key);
+    };
+    bool ended = false;
+    // Run from a message, as a command from the menu is.
+    juce::MessageManager::callAsync(
+        [&]
+        {
+            platform::runModalLoop(dialog,
+                                   [&]
+                                   {
+                                       sendKey(dialog, XK_Escape);
+                                       sendKey(below, XK_n);
+                                       XSync(input, False);
+                                   });
+            juce::MessageManager::callAsync(
+                [&] { juce::MessageManager::callAsync([&] { dialogEndTold = true; }); });
+            ended = true;
+        });
+    EXPECT_TRUE(dispatchUntil([&] { return ended && !toldWhenKeyCame.empty(); }));
+    EXPECT_EQ(toldWhenKeyCame, std::vector<bool>{true});
+    XCloseDisplay(input);
+}
+
 TEST(EventLoop, ModalLoopReturnsTheResultItsStateEndedWith)
 {
     // Off the screen, so without the keyboard focus.
