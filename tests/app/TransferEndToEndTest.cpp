@@ -1,4 +1,5 @@
 // The real program against the simulated instrument on the MIDI socket bridge, driven by key presses.
+#include "tests/app/HeldAnswers.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
@@ -135,11 +136,16 @@ TEST_F(TransfersEndToEnd, ReceiveTheLibraryAndWriteItBack)
 TEST_F(TransfersEndToEnd, ARepeatedDumpShiftsNothingThatIsWrittenBack)
 {
     instrument.injectFault(simulator::MessageKind::programRequest, 6, simulator::Fault::duplicated);
+    // The library, then the user units, arrive at start. The user units' answers wait until their dialog has been
+    // seen: a busy program may finish the transfer before it has shown the dialog, which then comes and goes after
+    // the test has seen the instrument answer, and takes the keys meant for the main window.
+    testsupport::HeldAnswers userUnits(instrument, {simulator::MessageKind::userSlotHeaderRequest});
     const auto started = startProgram(true);
     auto& program = *started;
     const auto window = program.waitForMainWindow();
     ASSERT_NE(window, 0u) << program.getOutput();
-    // The library, then the user units, arrive at start.
+    ASSERT_NE(program.waitForTitle("Receive User Units"), 0u) << program.getOutput();
+    userUnits.release();
     ASSERT_TRUE(
         program.waitUntil([&] { return instrument.getCount(simulator::MessageKind::userSlotHeaderRequest) == 48; }))
         << program.getOutput() << " programs " << instrument.getCount(simulator::MessageKind::programRequest);
