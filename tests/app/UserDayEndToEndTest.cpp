@@ -329,7 +329,9 @@ protected:
     {
         const auto warning =
             dialog("Write to the sonavire", screenshotName.isEmpty() ? juce::String() : screenshotName + "-warning");
-        ASSERT_NE(warning, 0u) << program->getOutput();
+        if (warning == 0)
+            program->keepScreenshot(0, nextShot("no-write-warning"));
+        ASSERT_NE(warning, 0u) << program->describeDesktop() << program->getOutput();
         const auto confirm = [&] { program->clickIn(warning, {368 + 36, 72 + 12}); }; // OK
         if (screenshotName.isNotEmpty())
             keepTransfer(transferTitle, screenshotName, held, confirm);
