@@ -96,6 +96,14 @@ int getProgramListFontHeight(int rowHeight)
     return (int) ((float) rowHeight * 0.6f);
 }
 
+void registerTextStyles()
+{
+    auto* fonts = ui::FontLibrary::getInstance();
+    for (const auto& style : textStyles)
+        fonts->addFont(style.key,
+                       fonts->makeFont(fonts->defaultTypefaceName, fonts->heightSteps[(size_t) style.sizeStep - 1]));
+}
+
 juce::String getJapaneseTranslationText()
 {
     return juce::String::fromUTF8("language: Japanese\n"
@@ -149,11 +157,7 @@ void initializeApplicationState()
 
     deviceManager->familyCode = 0x0135;
 
-    auto* fonts = ui::FontLibrary::getInstance();
-    for (const auto& style : textStyles)
-        fonts->addFont(style.key,
-                       fonts->makeFont(fonts->defaultTypefaceName, fonts->heightSteps[(size_t) style.sizeStep - 1]));
-
+    registerTextStyles();
     applyMidiPortPreferences();
     applyProgramListFontHeight();
 

@@ -45,6 +45,9 @@ struct TextStyle
 // The named text styles registered at start-up, in order; a key registered twice keeps its first font.
 extern const std::array<TextStyle, 34> textStyles;
 
+// Puts every style of textStyles into the font library at its step's height.
+void registerTextStyles();
+
 // The styles whose height follows the program-list row height.
 extern const std::array<const char*, 13> programListTextStyles;
 

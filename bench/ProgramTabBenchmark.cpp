@@ -4,6 +4,7 @@
 // from the key to the last drawing on the screen. Needs a display (run it under xvfb-run).
 #include "BenchmarkHarness.h"
 #include "WindowBenchmark.h"
+#include "app/ApplicationStartup.h"
 #include "app/LayerConnections.h"
 #include "bench/AgainstReference.h"
 #include "bench/ProgramOnScreen.h"
@@ -25,21 +26,14 @@ constexpr int tableHeight = windowHeight - 30 - 286;
 juce::File realProgram;
 juce::File scratchFolder;
 
+// The program's own text styles, at the heights of its default row height.
 void registerTextStyles()
 {
+    x47390_application::registerTextStyles();
     auto* fonts = ui::FontLibrary::getInstance();
-    const auto name = fonts->defaultTypefaceName;
-    for (const char* key : {"ProgramListNumber", "ProgramListName", "ProgramListCategory", "ProgramListLike",
-                            "ProgramListTimbType", "ProgramListVco1Wave", "ProgramListVco2Wave", "ProgramListMultiType",
-                            "ProgramListScaleSet"})
-        fonts->addFont(key, fonts->makeFont(name, 15.0f));
-    fonts->addFont("FavoriteDisplayNumber", fonts->makeFont(name, 18.0f));
-    fonts->addFont("FavoriteDisplayName", fonts->makeFont(name, 16.0f));
-    fonts->addFont("HeaderModeButton", fonts->makeFont(name, 12.0f));
-    fonts->addFont("HeaderProgDisplay", fonts->makeFont(name, 20.0f));
-    fonts->addFont("ImageTextButton", fonts->makeFont(name, 16.0f));
-    fonts->addFont("Label", fonts->makeFont(name, 16.0f));
-    fonts->addFont("TabButton", fonts->makeFont(name, 18.0f));
+    const int fontHeight = x47390_application::getProgramListFontHeight(25);
+    for (const auto* key : x47390_application::programListTextStyles)
+        fonts->setFontHeight(key, fontHeight);
 }
 
 // Programs with names and parameter values of every kind, and a filled live set.
