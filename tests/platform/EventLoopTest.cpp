@@ -52,6 +52,47 @@ bool isPressWaiting(::Display* display, ::Window window)
     return search.found;
 }
 
+struct KeyWindow : juce::Component
+{
+    std::function<void(const juce::KeyPress&)> onKey;
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        onKey(key);
+        return true;
+    }
+};
+
+// A key event as the server sends it to the window that has the keyboard.
+void sendKey(::Display* input, juce::Component& window, KeySym symbol)
+{
+    XEvent key{};
+    key.xkey.type = 2; // KeyPress
+    key.xkey.display = input;
+    key.xkey.window = (::Window) window.getPeer()->getNativeHandle();
+    key.xkey.root = DefaultRootWindow(input);
+    key.xkey.keycode = XKeysymToKeycode(input, symbol);
+    key.xkey.same_screen = True;
+    XSendEvent(input, key.xkey.window, False, KeyPressMask, &key);
+}
+
+// A window with a dialog over it, the dialog not yet shown (its modal loop shows it).
+void showDialogAbove(KeyWindow& below, KeyWindow& dialog)
+{
+    below.setBounds(100, 100, 200, 120);
+    below.addToDesktop(0);
+    below.setVisible(true);
+    dialog.setBounds(150, 150, 100, 60);
+    dialog.addToDesktop(0);
+}
+
+// Escape to the dialog, then a key to the window below, both waiting for the loop at once.
+void escapeThenTypeBelow(::Display* input, KeyWindow& dialog, KeyWindow& below)
+{
+    sendKey(input, dialog, XK_Escape);
+    sendKey(input, below, XK_n);
+    XSync(input, False);
+}
+
 bool dispatchUntil(const std::function<bool()>& condition)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
@@ -143,15 +184,7 @@ TEST(EventLoop, KeysTypedAfterADialogEndedWaitUntilItsLoopHasReturned)
 
     bool loopReturned = false;
     std::vector<bool> keysAfterTheLoop;
-    struct Window : juce::Component
-    {
-        std::function<void(const juce::KeyPress&)> onKey;
-        bool keyPressed(const juce::KeyPress& key) override
-        {
-            onKey(key);
-            return true;
-        }
-    } below, dialog;
+    KeyWindow below, dialog;
     below.onKey = [&](const juce::KeyPress&) { keysAfterTheLoop.push_back(loopReturned); };
     dialog.onKey = [&](const juce::KeyPress& key)
     {
@@ -160,33 +193,13 @@ TEST(EventLoop, KeysTypedAfterADialogEndedWaitUntilItsLoopHasReturned)
         else
             keysAfterTheLoop.push_back(loopReturned);
     };
-    below.setBounds(100, 100, 200, 120);
-    below.addToDesktop(0);
-    below.setVisible(true);
-    dialog.setBounds(150, 150, 100, 60);
-    dialog.addToDesktop(0);
-
+    showDialogAbove(below, dialog);
     Display* input = XOpenDisplay(nullptr);
     ASSERT_NE(input, nullptr);
-    // A key event as the server sends it to the window that has the keyboard.
-    const auto sendKey = [&](juce::Component& window, KeySym symbol)
-    {
-        XEvent key{};
-        key.xkey.type = 2; // KeyPress
-        key.xkey.display = input;
-        key.xkey.window = (::Window) window.getPeer()->getNativeHandle();
-        key.xkey.root = DefaultRootWindow(input);
-        key.xkey.keycode = XKeysymToKeycode(input, symbol);
-        key.xkey.same_screen = True;
-        XSendEvent(input, key.xkey.window, False, KeyPressMask, &key);
-    };
     platform::runModalLoop(dialog,
                            [&]
                            {
-                               sendKey(dialog, XK_Escape);
-                               sendKey(below, XK_n);
-                               // Both wait for the loop at once.
-                               XSync(input, False);
+                               escapeThenTypeBelow(input, dialog, below);
                            });
     loopReturned = true;
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !keysAfterTheLoop.empty(); }));
@@ -205,40 +218,16 @@ TEST(EventLoop, WindowEventsAfterADialogComeAfterTheMessagesPostedAsItEnded)
 
     bool dialogEndTold = false;
     std::vector<bool> toldWhenKeyCame;
-    struct Window : juce::Component
-    {
-        std::function<void(const juce::KeyPress&)> onKey;
-        bool keyPressed(const juce::KeyPress& key) override
-        {
-            onKey(key);
-            return true;
-        }
-    } below, dialog;
+    KeyWindow below, dialog;
     below.onKey = [&](const juce::KeyPress&) { toldWhenKeyCame.push_back(dialogEndTold); };
     dialog.onKey = [&](const juce::KeyPress& key)
     {
         if (key.isKeyCode(juce::KeyPress::escapeKey))
             dialog.exitModalState(0);
     };
-    below.setBounds(100, 100, 200, 120);
-    below.addToDesktop(0);
-    below.setVisible(true);
-    dialog.setBounds(150, 150, 100, 60);
-    dialog.addToDesktop(0);
-
+    showDialogAbove(below, dialog);
     Display* input = XOpenDisplay(nullptr);
     ASSERT_NE(input, nullptr);
-    const auto sendKey = [&](juce::Component& window, KeySym symbol)
-    {
-        XEvent key{};
-        key.xkey.type = 2; // KeyPress
-        key.xkey.display = input;
-        key.xkey.window = (::Window) window.getPeer()->getNativeHandle();
-        key.xkey.root = DefaultRootWindow(input);
-        key.xkey.keycode = XKeysymToKeycode(input, symbol);
-        key.xkey.same_screen = True;
-        XSendEvent(input, key.xkey.window, False, KeyPressMask, &key);
-    };
     bool ended = false;
     // Run from a message, as a command from the menu is.
     juce::MessageManager::callAsync(
@@ -247,9 +236,7 @@ TEST(EventLoop, WindowEventsAfterADialogComeAfterTheMessagesPostedAsItEnded)
             platform::runModalLoop(dialog,
                                    [&]
                                    {
-                                       sendKey(dialog, XK_Escape);
-                                       sendKey(below, XK_n);
-                                       XSync(input, False);
+                                       escapeThenTypeBelow(input, dialog, below);
                                    });
             juce::MessageManager::callAsync(
                 [&] { juce::MessageManager::callAsync([&] { dialogEndTold = true; }); });
