@@ -118,8 +118,23 @@ public:
     // Empties the list and hands its records to the caller.
     std::vector<std::unique_ptr<PresetData>> takeAll() noexcept { return std::exchange(presets, {}); }
 
+    // How far a read of the installed libraries in the background has come: the index entries dealt with
+    // (read, or passed over as unreadable) of all it will deal with; total is 0 when no read runs. During
+    // such a read the libraries enter the list in index order, a few at a time, and the preset-data
+    // observers are told after each step; a listed library keeps its record, so a view may keep what it
+    // made for the records it has seen and add rows for the new ones only.
+    struct ReadingProgress
+    {
+        int done = 0;
+        int total = 0;
+        bool isReading() const noexcept { return total > 0; }
+    };
+    ReadingProgress getReadingProgress() const noexcept { return readingProgress; }
+    void setReadingProgress(ReadingProgress progress) noexcept { readingProgress = progress; }
+
 private:
     std::vector<std::unique_ptr<PresetData>> presets;
+    ReadingProgress readingProgress;
     PresetData fallback;
 
     JUCE_DECLARE_NON_COPYABLE(PresetLibrary)
