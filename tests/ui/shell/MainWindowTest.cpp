@@ -22,6 +22,7 @@
 #include "ui/kit/SelectedTabStatus.h"
 #include "ui/kit/ShellServices.h"
 #include "ui/presets/PresetWindowManager.h"
+#include "ui/programs/FavoriteEditComponent.h"
 #include "ui/programs/LeftPaneComponent.h"
 #include "ui/programs/ProgramListComponent.h"
 #include "ui/programs/ProgramListItemComponents.h"
@@ -508,8 +509,8 @@ struct TabStop
 
 // Tab walks each page's controls and the header's buttons, round; each wears its mark while it has the keyboard,
 // and no other control wears one, and each answers its keys: a button Space and Return, a table its arrows (the
-// program table also Return and Space on the cell that wears the ring: the tuning's list, the name's editor), the
-// tuning page the arrows that page through a user scale.
+// program table also Return and Space on the cell that wears the ring: the tuning's list, the name's editor), a
+// live-set slot its arrows, the tuning page the arrows that page through a user scale.
 TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
 {
     auto& window = openWindow();
@@ -649,7 +650,21 @@ TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
         int tab;
         std::vector<TabStop> stops;
     };
-    std::vector<Page> pages{{0, {tableStop("program table", programTable, programKeys)}}};
+    // The live set below it, slot by slot and bank by bank; a slot's arrows go to the next slot.
+    std::vector<TabStop> programStops{tableStop("program table", programTable, programKeys)};
+    auto& favorites = programPane->getRightPane()->getFavorites();
+    for (int bank = 0; bank < FavoriteEditComponent::numBanks; ++bank)
+        for (int s = 0; s < FavoriteEditComponent::numSlots; ++s)
+        {
+            auto& slot = favorites.getSlot(bank, s);
+            programStops.push_back({slot.getName(), &slot, whole(slot),
+                                    [&, at = &slot, next = &favorites.getSlot(bank, juce::jmin(s + 1, 7))]
+                                    {
+                                        pressIn(*at, right);
+                                        EXPECT_TRUE(next->hasKeyboardFocus(false)) << "Right goes to the next slot";
+                                    }});
+        }
+    std::vector<Page> pages{{0, programStops}};
     for (int tab = 1; tab <= 4; ++tab)
     {
         auto* unitPane = dynamic_cast<UserUnitPaneComponent*>(tabs->getTabContentComponent(tab));
