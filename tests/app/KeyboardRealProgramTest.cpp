@@ -636,3 +636,105 @@ TEST_P(MenusAndTabsRealProgram, TheLiveSetFromTheKeyboard)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, MenusAndTabsRealProgram, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });
+
+namespace
+{
+// The program alone, the preset window closed at the start and placed left of the main window once opened.
+class PresetWindowKeysRealProgram : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RealProgram::writePreferences(
+            config.get(), {{"AutoReceive", "0"}, {"ProgramListHeight", "25"}, {"ShowPresetWindow", "0"},
+                           {"PresetWindowPositionX", "0"}, {"PresetWindowPositionY", "0"},
+                           {"PresetWindowWidth", "280"}, {"PresetWindowHeight", "600"},
+                           {"MainWindowPositionX", "300"}, {"MainWindowPositionY", "0"}, {"MainWindowHeight", "700"}}));
+        RealProgram::Options options;
+        options.configHome = config.get();
+        options.windowManager = GetParam();
+        program = std::make_unique<RealProgram>(options);
+        window = program->waitForMainWindow();
+        ASSERT_NE(window, 0u) << program->getOutput();
+        ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return rowLooksSelected(shot(), 0); }));
+    }
+
+    juce::Image shot() { return program->screenshot(window); }
+
+    // Waits until the program's windows are these many, after it has handled what was sent to the window.
+    bool windowsAre(size_t count, unsigned long handledBy)
+    {
+        return program->waitUntilHandled(handledBy)
+               && program->waitUntil([&] { return program->getWindows().size() == count; });
+    }
+
+    testsupport::TemporaryFolder config;
+    std::unique_ptr<RealProgram> program;
+    unsigned long window = 0;
+};
+} // namespace
+
+// With the preset window active, after Ctrl+P or after a drag from it, the menus' keys work as in the main window:
+// Ctrl+, opens Preferences, Ctrl+Z and Ctrl+Shift+Z undo and redo, Ctrl+S saves, Ctrl+Q quits. While a dialog runs
+// they do nothing.
+TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
+{
+    program->pressKeyIn(window, "ctrl+p");
+    const auto presets = program->waitForTitle("Presets");
+    ASSERT_NE(presets, 0u) << program->describeDesktop();
+    ASSERT_TRUE(program->focusWindow(presets));
+    program->pressKey("ctrl+comma");
+    const auto preferences = program->waitForTitle("Preferences");
+    ASSERT_NE(preferences, 0u) << "Ctrl+, from the preset window\n" << program->describeDesktop();
+
+    // Preferences runs: Ctrl+O and Ctrl+L in the preset window open nothing.
+    program->pressKeyIn(presets, "ctrl+o");
+    program->pressKeyIn(presets, "ctrl+l");
+    EXPECT_TRUE(windowsAre(3, presets)) << program->describeDesktop();
+    ASSERT_TRUE(program->focusWindow(preferences));
+    program->pressKey("Escape");
+    ASSERT_TRUE(program->waitUntil([&] { return program->getWindows().size() == 2; })) << program->describeDesktop();
+
+    // A preset program dragged from the preset window onto row 6 of the table: an edit, with the preset window
+    // still active. Its library opens first, once it has been read and drawn.
+    const auto presetsShot = [&] { return program->screenshot(presets); };
+    const auto lightIn = [&](juce::Rectangle<int> area)
+    {
+        const auto picture = presetsShot();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (picture.getPixelAt(x, y).getBrightness() > 0.5f)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return lightIn({20, 5, 150, 15}); }));
+    ASSERT_TRUE(program->focusWindow(presets));
+    program->clickIn(presets, {8, 12});
+    ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return lightIn({40, 30, 150, 15}); }));
+    const auto inMain = [&](juce::Point<int> mainPoint)
+    { return mainPoint + program->getWindowBounds(window).getPosition() - program->getWindowBounds(presets).getPosition(); };
+    program->drag(presets, {100, 25 + 12}, inMain({150, rowsTop + rowHeight * 5 + 12}));
+    const auto edited = applicationName + " - Untitled (edited)", unedited = applicationName + " - Untitled";
+    ASSERT_TRUE(program->waitForWindowTitle(window, edited)) << program->getTitle(window);
+    ASSERT_EQ(program->getFocusedWindow(), presets) << program->describeDesktop();
+
+    program->pressKey("ctrl+z");
+    EXPECT_TRUE(program->waitForWindowTitle(window, unedited)) << "Ctrl+Z undid the drop: " << program->getTitle(window);
+    program->pressKey("ctrl+shift+z");
+    EXPECT_TRUE(program->waitForWindowTitle(window, edited)) << "Ctrl+Shift+Z redid it: " << program->getTitle(window);
+
+    program->pressKey("ctrl+s");
+    const auto chooser = program->waitForTitle("Save the library");
+    ASSERT_NE(chooser, 0u) << program->describeDesktop();
+    const auto saved = config.file("FromPresets.snvrlib");
+    program->chooseInChooser(chooser, saved);
+    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - FromPresets.snvrlib"))
+        << program->getTitle(window);
+    EXPECT_TRUE(saved.existsAsFile());
+
+    program->pressKeyIn(presets, "ctrl+q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->getOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PresetWindowKeysRealProgram, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });
