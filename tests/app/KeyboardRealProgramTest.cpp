@@ -714,9 +714,15 @@ TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
     const auto inMain = [&](juce::Point<int> mainPoint)
     { return mainPoint + program->getWindowBounds(window).getPosition() - program->getWindowBounds(presets).getPosition(); };
     program->drag(presets, {100, 25 + 12}, inMain({150, rowsTop + rowHeight * 5 + 12}));
+    program->nudgeMouse(presets);
     const auto edited = applicationName + " - Untitled (edited)", unedited = applicationName + " - Untitled";
     ASSERT_TRUE(program->waitForWindowTitle(window, edited)) << program->getTitle(window);
-    ASSERT_EQ(program->getFocusedWindow(), presets) << program->describeDesktop();
+    // The window manager keeps the window the drag began in active. On a bare server the drag's picture took the
+    // keyboard and left it to nobody; the test gives it back as a window manager would.
+    if (program->hasWindowManager())
+        ASSERT_EQ(program->getFocusedWindow(), presets) << program->describeDesktop();
+    else
+        ASSERT_TRUE(program->focusWindow(presets));
 
     program->pressKey("ctrl+z");
     EXPECT_TRUE(program->waitForWindowTitle(window, unedited)) << "Ctrl+Z undid the drop: " << program->getTitle(window);
