@@ -622,7 +622,8 @@ TEST_P(MenusAndTabsRealProgram, TheLiveSetFromTheKeyboard)
     ASSERT_NE(chooser, 0u) << program->describeDesktop();
     const auto saved = config.file("LiveSet.snvrlib");
     program->chooseInChooser(chooser, saved);
-    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - LiveSet.snvrlib")) << program->getTitle(window);
+    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - LiveSet.snvrlib"))
+        << program->getTitle(window);
     x47390_data::LibraryData library;
     ASSERT_EQ(x47390_file::LibraryFileReader(&library).read(saved), 0);
     constexpr int e = x47390_data::FavoriteData::emptyEntry;
@@ -712,7 +713,10 @@ TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
     program->clickIn(presets, {8, 12});
     ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return lightIn({40, 30, 150, 15}); }));
     const auto inMain = [&](juce::Point<int> mainPoint)
-    { return mainPoint + program->getWindowBounds(window).getPosition() - program->getWindowBounds(presets).getPosition(); };
+    {
+        return mainPoint + program->getWindowBounds(window).getPosition()
+               - program->getWindowBounds(presets).getPosition();
+    };
     program->drag(presets, {100, 25 + 12}, inMain({150, rowsTop + rowHeight * 5 + 12}));
     program->nudgeMouse(presets);
     const auto edited = applicationName + " - Untitled (edited)", unedited = applicationName + " - Untitled";
@@ -725,7 +729,8 @@ TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
         ASSERT_TRUE(program->focusWindow(presets));
 
     program->pressKey("ctrl+z");
-    EXPECT_TRUE(program->waitForWindowTitle(window, unedited)) << "Ctrl+Z undid the drop: " << program->getTitle(window);
+    EXPECT_TRUE(program->waitForWindowTitle(window, unedited))
+        << "Ctrl+Z undid the drop: " << program->getTitle(window);
     program->pressKey("ctrl+shift+z");
     EXPECT_TRUE(program->waitForWindowTitle(window, edited)) << "Ctrl+Shift+Z redid it: " << program->getTitle(window);
 

@@ -282,8 +282,8 @@ void FavoriteEditComponent::put(FavoriteDisplayComponent& target)
         return;
     }
     take(std::nullopt);
-    assignFavorites("SwapFavoriteData",
-                    {{target.bank, target.slot, program}, {source.bank, source.slot, entryOf(target.bank, target.slot)}});
+    const int replaced = entryOf(target.bank, target.slot);
+    assignFavorites("SwapFavoriteData", {{target.bank, target.slot, program}, {source.bank, source.slot, replaced}});
 }
 
 void FavoriteEditComponent::slotFocusLost()
