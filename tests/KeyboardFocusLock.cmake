@@ -12,6 +12,10 @@ foreach(_test IN ITEMS
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
+    FavoriteKeyboardTest.TabAndTheArrowsReachEverySlotWithTheRing
+    FavoriteKeyboardTest.ASlotTakenIsLetGoWhenTheKeyboardLeavesTheLiveSet
+    FavoriteKeyboardTest.ReturnMakesTheSlotsProgramCurrent
+    MainWindowTest.EveryWindowHandsTheCommandKeysToTheCommands
     PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()

@@ -1,5 +1,7 @@
 // The real program used from the keyboard alone, and its answers to requests to end while a dialog or a
 // transfer waits, against the simulated instrument on the MIDI socket bridge.
+#include "data/LibraryData.h"
+#include "files/LibraryFileReader.h"
 #include "tests/app/HeldAnswers.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
@@ -415,14 +417,28 @@ protected:
         return false;
     }
 
+    // The name cell of a row of the program table, and a live-set slot below it, in the main window.
+    static juce::Rectangle<int> nameCell(int row)
+    {
+        return juce::Rectangle<int>(48, 28 + 25 * row, 180, 25) + pageOrigin;
+    }
+    juce::Rectangle<int> liveSetSlot(int bank, int slot)
+    {
+        // The pages reach 85 pixels below the window; the live set starts 286 pixels above their foot.
+        const int liveSetTop = program->getWindowBounds(window).getHeight() - 286 + 85;
+        return {pageOrigin.x + 85 + 97 * slot, liveSetTop + 7 + 48 * bank, 84, 40};
+    }
+
     testsupport::TemporaryFolder config;
     std::unique_ptr<RealProgram> program;
     unsigned long window = 0;
+
+    // Where the focus ring goes in the main window: the pages below the menu bar, header and tab bar.
+    static constexpr juce::Point<int> pageOrigin{1, 20 + 85 + 30};
 };
 
-// Where the focus ring goes in the main window: the header below the menu bar, the pages below the tab bar.
+// Where the focus ring goes in the main window: the header below the menu bar.
 constexpr int headerTop = 20;
-const juce::Point<int> pageOrigin{1, 20 + 85 + 30};
 // The header's buttons as Tab reaches them, row by row.
 const juce::Rectangle<int> headerButtons[] = {{548, 17, 80, 24}, {640, 18, 80, 24}, {761, 18, 80, 24},
                                               {548, 43, 80, 24}, {640, 43, 80, 24}, {761, 43, 80, 24}};
@@ -497,13 +513,17 @@ TEST_P(MenusAndTabsRealProgram, TabsChangeFromTheKeyboard)
     }
 }
 
-// The program table has the keyboard from the start, with the ring on the selected row's name; Tab goes round the
-// header's buttons and back. Down selects the next row, Right takes the ring to its tuning, whose list Return opens:
-// Down and Return there choose the next tuning, an edit.
+// The program table has the keyboard from the start, with the ring on the selected row's name; Tab goes on over the
+// 32 live-set slots, round the header's buttons and back. Down selects the next row, Right takes the ring to its
+// tuning, whose list Return opens: Down and Return there choose the next tuning, an edit.
 TEST_P(MenusAndTabsRealProgram, TabAndTheKeysReachTheProgramTable)
 {
-    const auto nameCell = [](int row) { return juce::Rectangle<int>(48, 28 + 25 * row, 180, 25) + pageOrigin; };
     ASSERT_TRUE(pressAndSeeRing({}, nameCell(0), "table"));
+    ASSERT_TRUE(pressAndSeeRing("Tab", liveSetSlot(0, 0), "live-set-a1"));
+    program->keepScreenshot(window, shotName("live-set-a1"));
+    for (int i = 1; i < 31; ++i)
+        program->pressKey("Tab");
+    ASSERT_TRUE(pressAndSeeRing("Tab", liveSetSlot(3, 7), "live-set-d8"));
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(pressAndSeeRing("Tab", headerButton(i), "header-" + juce::String(i)));
     ASSERT_TRUE(pressAndSeeRing("Tab", nameCell(0), "table-again"));
@@ -527,7 +547,7 @@ TEST_P(MenusAndTabsRealProgram, TabAndTheKeysReachTheTuningPage)
 {
     program->pressKey("ctrl+Prior");
     ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return frontTab() == 5; }));
-    const auto onPage = [](juce::Rectangle<int> area) { return area + pageOrigin + juce::Point<int>(75, 0); };
+    const auto onPage = [&](juce::Rectangle<int> area) { return area + pageOrigin + juce::Point<int>(75, 0); };
     ASSERT_TRUE(pressAndSeeRing({}, onPage({110, 361, 468, 42}), "tiles"));
     const auto octave3 = onPage({299, 104, 80, 24});
     for (int i = 0; i < 9; ++i)
@@ -555,5 +575,177 @@ TEST_P(MenusAndTabsRealProgram, TabAndTheKeysReachTheTuningPage)
     EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
 }
 
+// The live set from the keyboard alone: Ctrl+V puts the program selected in the table into a slot, Ctrl+C and
+// Ctrl+V copy a slot, Ctrl+X and Ctrl+V swap two, Delete empties one (and Ctrl+Z from a slot undoes that), the arrows
+// go from slot to slot, and Return makes a slot's program the current one. The saved library holds the result.
+TEST_P(MenusAndTabsRealProgram, TheLiveSetFromTheKeyboard)
+{
+    const auto selected = [&](int row) { return rowLooksSelected(program->screenshot(window), row); };
+    ASSERT_TRUE(pressAndSeeRing({}, nameCell(0), "table"));
+    program->pressKey("Down");
+    ASSERT_TRUE(pressAndSeeRing("Down", nameCell(2), "table-row-3"));
+    ASSERT_TRUE(pressAndSeeRing("Tab", liveSetSlot(0, 0), "slot-a1"));
+    program->pressKey("ctrl+v"); // program 3
+    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - Untitled (edited)"))
+        << program->getTitle(window);
+
+    ASSERT_TRUE(pressAndSeeRing("shift+Tab", nameCell(2), "back-in-the-table"));
+    program->pressKey("Down");
+    ASSERT_TRUE(pressAndSeeRing("Tab", liveSetSlot(0, 0), "slot-a1-again"));
+    ASSERT_TRUE(pressAndSeeRing("Right", liveSetSlot(0, 1), "slot-a2"));
+    program->pressKey("ctrl+v"); // program 4
+    program->pressKey("ctrl+c");
+    ASSERT_TRUE(pressAndSeeRing("Down", liveSetSlot(1, 1), "slot-b2"));
+    program->keepScreenshot(window, shotName("live-set-a2-taken"));
+    program->pressKey("ctrl+v"); // B-2: A-2's program 4
+    program->pressKey("Right");
+    program->pressKey("ctrl+v"); // B-3: program 4
+    program->pressKey("Escape");
+
+    program->pressKey("Left");
+    program->pressKey("Left");
+    ASSERT_TRUE(pressAndSeeRing("Up", liveSetSlot(0, 0), "slot-a1-to-swap"));
+    program->pressKey("ctrl+x");
+    program->pressKey("Down");
+    program->pressKey("ctrl+v"); // B-1 and A-1 swap: B-1 program 3, A-1 empty
+    program->pressKey("Right");
+    program->pressKey("Delete"); // B-2 empty
+    program->pressKey("ctrl+z"); // B-2 program 4 again
+    ASSERT_TRUE(pressAndSeeRing("Left", liveSetSlot(1, 0), "slot-b1"));
+    program->pressKey("Return");
+    EXPECT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return selected(2) && !selected(3); }))
+        << "Return on B-1 makes program 3 current: its row is selected";
+    program->keepScreenshot(window, shotName("live-set-b1-made-current"));
+
+    program->pressKey("ctrl+s");
+    const auto chooser = program->waitForTitle("Save the library");
+    ASSERT_NE(chooser, 0u) << program->describeDesktop();
+    const auto saved = config.file("LiveSet.snvrlib");
+    program->chooseInChooser(chooser, saved);
+    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - LiveSet.snvrlib"))
+        << program->getTitle(window);
+    x47390_data::LibraryData library;
+    ASSERT_EQ(x47390_file::LibraryFileReader(&library).read(saved), 0);
+    constexpr int e = x47390_data::FavoriteData::emptyEntry;
+    const std::array<int, 8> bankA{e, 3, e, e, e, e, e, e}, bankB{2, 3, 3, e, e, e, e, e};
+    EXPECT_EQ(library.getFavoriteData().entries[0], bankA);
+    EXPECT_EQ(library.getFavoriteData().entries[1], bankB);
+    for (int bank : {2, 3})
+        for (int entry : library.getFavoriteData().entries[(size_t) bank])
+            EXPECT_EQ(entry, e);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, MenusAndTabsRealProgram, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });
+
+namespace
+{
+// The program alone, the preset window closed at the start and placed left of the main window once opened.
+class PresetWindowKeysRealProgram : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(RealProgram::writePreferences(
+            config.get(), {{"AutoReceive", "0"}, {"ProgramListHeight", "25"}, {"ShowPresetWindow", "0"},
+                           {"PresetWindowPositionX", "0"}, {"PresetWindowPositionY", "0"},
+                           {"PresetWindowWidth", "280"}, {"PresetWindowHeight", "600"},
+                           {"MainWindowPositionX", "300"}, {"MainWindowPositionY", "0"}, {"MainWindowHeight", "700"}}));
+        RealProgram::Options options;
+        options.configHome = config.get();
+        options.windowManager = GetParam();
+        program = std::make_unique<RealProgram>(options);
+        window = program->waitForMainWindow();
+        ASSERT_NE(window, 0u) << program->getOutput();
+        ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return rowLooksSelected(shot(), 0); }));
+    }
+
+    juce::Image shot() { return program->screenshot(window); }
+
+    // Waits until the program's windows are these many, after it has handled what was sent to the window.
+    bool windowsAre(size_t count, unsigned long handledBy)
+    {
+        return program->waitUntilHandled(handledBy)
+               && program->waitUntil([&] { return program->getWindows().size() == count; });
+    }
+
+    testsupport::TemporaryFolder config;
+    std::unique_ptr<RealProgram> program;
+    unsigned long window = 0;
+};
+} // namespace
+
+// With the preset window active, after Ctrl+P or after a drag from it, the menus' keys work as in the main window:
+// Ctrl+, opens Preferences, Ctrl+Z and Ctrl+Shift+Z undo and redo, Ctrl+S saves, Ctrl+Q quits. While a dialog runs
+// they do nothing.
+TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
+{
+    program->pressKeyIn(window, "ctrl+p");
+    const auto presets = program->waitForTitle("Presets");
+    ASSERT_NE(presets, 0u) << program->describeDesktop();
+    ASSERT_TRUE(program->focusWindow(presets));
+    program->pressKey("ctrl+comma");
+    const auto preferences = program->waitForTitle("Preferences");
+    ASSERT_NE(preferences, 0u) << "Ctrl+, from the preset window\n" << program->describeDesktop();
+
+    // Preferences runs: Ctrl+O and Ctrl+L in the preset window open nothing.
+    program->pressKeyIn(presets, "ctrl+o");
+    program->pressKeyIn(presets, "ctrl+l");
+    EXPECT_TRUE(windowsAre(3, presets)) << program->describeDesktop();
+    ASSERT_TRUE(program->focusWindow(preferences));
+    program->pressKey("Escape");
+    ASSERT_TRUE(program->waitUntil([&] { return program->getWindows().size() == 2; })) << program->describeDesktop();
+
+    // A preset program dragged from the preset window onto row 6 of the table: an edit, with the preset window
+    // still active. Its library opens first, once it has been read and drawn.
+    const auto presetsShot = [&] { return program->screenshot(presets); };
+    const auto lightIn = [&](juce::Rectangle<int> area)
+    {
+        const auto picture = presetsShot();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (picture.getPixelAt(x, y).getBrightness() > 0.5f)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return lightIn({20, 5, 150, 15}); }));
+    ASSERT_TRUE(program->focusWindow(presets));
+    program->clickIn(presets, {8, 12});
+    ASSERT_TRUE(program->waitWhileMoving(window, {860, 10}, [&] { return lightIn({40, 30, 150, 15}); }));
+    const auto inMain = [&](juce::Point<int> mainPoint)
+    {
+        return mainPoint + program->getWindowBounds(window).getPosition()
+               - program->getWindowBounds(presets).getPosition();
+    };
+    program->drag(presets, {100, 25 + 12}, inMain({150, rowsTop + rowHeight * 5 + 12}));
+    program->nudgeMouse(presets);
+    const auto edited = applicationName + " - Untitled (edited)", unedited = applicationName + " - Untitled";
+    ASSERT_TRUE(program->waitForWindowTitle(window, edited)) << program->getTitle(window);
+    // The window manager keeps the window the drag began in active. On a bare server the drag's picture took the
+    // keyboard and left it to nobody; the test gives it back as a window manager would.
+    if (program->hasWindowManager())
+        ASSERT_EQ(program->getFocusedWindow(), presets) << program->describeDesktop();
+    else
+        ASSERT_TRUE(program->focusWindow(presets));
+
+    program->pressKey("ctrl+z");
+    EXPECT_TRUE(program->waitForWindowTitle(window, unedited))
+        << "Ctrl+Z undid the drop: " << program->getTitle(window);
+    program->pressKey("ctrl+shift+z");
+    EXPECT_TRUE(program->waitForWindowTitle(window, edited)) << "Ctrl+Shift+Z redid it: " << program->getTitle(window);
+
+    program->pressKey("ctrl+s");
+    const auto chooser = program->waitForTitle("Save the library");
+    ASSERT_NE(chooser, 0u) << program->describeDesktop();
+    const auto saved = config.file("FromPresets.snvrlib");
+    program->chooseInChooser(chooser, saved);
+    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - FromPresets.snvrlib"))
+        << program->getTitle(window);
+    EXPECT_TRUE(saved.existsAsFile());
+
+    program->pressKeyIn(presets, "ctrl+q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->getOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PresetWindowKeysRealProgram, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DebugWindow.h"
 
 #include "ui/kit/ImageLibrary.h"
+#include "ui/kit/ShellServices.h"
 
 namespace x47390_debug
 {
@@ -8,6 +9,7 @@ DebugWindow::DebugWindow()
     : juce::DocumentWindow("Debug Window", juce::Colour(0xffffffff), juce::DocumentWindow::closeButton, true)
 {
     setContentOwned(new DebugMainComponent(), true);
+    ui::ShellServices::addCommandKeys(*this);
     setUsingNativeTitleBar(false);
     setVisible(true);
     setResizable(true, false);

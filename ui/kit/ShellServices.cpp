@@ -21,4 +21,9 @@ juce::ApplicationCommandTarget* ShellServices::getCommandTarget()
     auto& connected = get().commandTarget;
     return connected ? connected() : nullptr;
 }
+
+void ShellServices::addCommandKeys(juce::Component& window)
+{
+    window.addKeyListener(getCommandManager().getKeyMappings());
+}
 } // namespace ui

@@ -27,6 +27,9 @@ struct ShellServices
     // The shell's command manager; until it is connected, one that knows no commands.
     static juce::ApplicationCommandManager& getCommandManager();
     static juce::ApplicationCommandTarget* getCommandTarget();
+    // Gives a window the commands' keys: a key that its focused component does not take reaches the commands, as
+    // in every window of the program.
+    static void addCommandKeys(juce::Component& window);
 };
 
 // A command target with no commands of its own: a page or window hands every command on to the shell's.

@@ -2,6 +2,7 @@
 
 #include "settings/CJQZResource.h"
 #include "settings/PreferencesData.h"
+#include "ui/kit/ShellServices.h"
 #include "ui/presets/PresetWindowManager.h"
 #include "ui/shell/MainWindowManager.h"
 
@@ -13,6 +14,8 @@ PresetWindow::PresetWindow()
     : juce::DocumentWindow(CJQZResource::getInstance()->getString("PresetWindowTitle"), juce::Colour(0xffffffff),
                            juce::DocumentWindow::closeButton, true)
 {
+    // A key that the list does not take works as in the main window: Ctrl+S saves, Ctrl+Z undoes...
+    ui::ShellServices::addCommandKeys(*this);
 }
 
 PresetWindow::~PresetWindow()

@@ -3,9 +3,12 @@
 #include "data/ApplicationUndoManager.h"
 #include "data/DataCenter.h"
 #include "data/ProgramEditActions.h"
+#include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DragItems.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/kit/ImageLibrary.h"
+#include "ui/programs/FavoriteKeys.h"
+#include "ui/programs/SelectedProgramStatus.h"
 
 #include <cmath>
 
@@ -29,6 +32,11 @@ void assignFavorites(const char* transactionName, std::initializer_list<std::arr
         undoManager->perform(new x47390_action::SetFavoriteParameterAction(a[0], a[1], a[2]));
     data::DataChangeBroadcaster::getInstance()->notifyDataChanged();
 }
+
+void emptyFavorite(int bank, int slot)
+{
+    assignFavorites("NoAssignFavoriteData", {{bank, slot, x47390_data::FavoriteData::emptyEntry}});
+}
 } // namespace
 
 FavoriteDisplayComponent::FavoriteDisplayComponent(int bankIndex, int slotIndex)
@@ -36,6 +44,7 @@ FavoriteDisplayComponent::FavoriteDisplayComponent(int bankIndex, int slotIndex)
       normalImage(ui::getImage("FavoriteNormal"))
 {
     setSize(84, 40);
+    setWantsKeyboardFocus(true);
 }
 
 FavoriteDisplayComponent::~FavoriteDisplayComponent()
@@ -93,15 +102,27 @@ juce::String FavoriteDisplayComponent::getDragBadgeText(const juce::var&)
     return ui::makeDragBadgeText(numberText + " " + nameText, 1);
 }
 
-void FavoriteDisplayComponent::mouseDoubleClick(const juce::MouseEvent&)
+void FavoriteDisplayComponent::mouseDoubleClick(const juce::MouseEvent&) { emptyFavorite(bank, slot); }
+
+bool FavoriteDisplayComponent::keyPressed(const juce::KeyPress& key)
 {
-    assignFavorites("NoAssignFavoriteData", {{bank, slot, x47390_data::FavoriteData::emptyEntry}});
+    auto* page = findParentComponentOfClass<FavoriteEditComponent>();
+    return page != nullptr && page->slotKeyPressed(*this, key);
+}
+
+void FavoriteDisplayComponent::focusGained(FocusChangeType) { repaint(); }
+
+void FavoriteDisplayComponent::focusLost(FocusChangeType)
+{
+    repaint();
+    if (auto* page = findParentComponentOfClass<FavoriteEditComponent>())
+        page->slotFocusLost();
 }
 
 void FavoriteDisplayComponent::paint(juce::Graphics& g)
 {
     g.setOpacity(1.0f);
-    g.drawImage(dropHighlighted ? highlightImage : normalImage, getLocalBounds().toFloat());
+    g.drawImage(dropHighlighted || taken ? highlightImage : normalImage, getLocalBounds().toFloat());
 
     g.setColour(juce::Colour(0xffd3d3d3));
     const int left = juce::roundToInt(getWidth() / 2.0) - 36;
@@ -110,6 +131,9 @@ void FavoriteDisplayComponent::paint(juce::Graphics& g)
     g.drawText(numberText, left, 3, 70, 20, juce::Justification::centred, false);
     g.setFont(fonts->getFont("FavoriteDisplayName"));
     g.drawFittedText(nameText, left, 18, 70, 20, juce::Justification::centred, 1, 0.0f);
+
+    if (hasKeyboardFocus(false))
+        x47390_ui::DefaultLookAndFeel::drawFocusRing(g, getLocalBounds().toFloat());
 }
 
 bool FavoriteDisplayComponent::isInterestedInDragSource(const SourceDetails& details)
@@ -191,6 +215,85 @@ FavoriteEditComponent::FavoriteEditComponent()
 }
 
 FavoriteEditComponent::~FavoriteEditComponent() = default;
+
+bool FavoriteEditComponent::slotKeyPressed(FavoriteDisplayComponent& target, const juce::KeyPress& key)
+{
+    const auto action = ui::resolveFavoriteKey(key, target.bank, target.slot, numBanks, numSlots);
+    switch (action.kind)
+    {
+    case ui::FavoriteKeyAction::moveFocus: getSlot(action.bank, action.slot).grabKeyboardFocus(); return true;
+    case ui::FavoriteKeyAction::clear: emptyFavorite(target.bank, target.slot); return true;
+    case ui::FavoriteKeyAction::takeToCopy: take(TakenSlot{target.bank, target.slot, true}); return true;
+    case ui::FavoriteKeyAction::takeToSwap: take(TakenSlot{target.bank, target.slot, false}); return true;
+    case ui::FavoriteKeyAction::put: put(target); return true;
+    case ui::FavoriteKeyAction::letGo:
+        if (!taken)
+            return false;
+        take(std::nullopt);
+        return true;
+    case ui::FavoriteKeyAction::makeCurrent:
+    {
+        const int program = entryOf(target.bank, target.slot);
+        if (program >= 0 && program < x47390_data::LibraryData::numPrograms && makeProgramCurrent)
+            makeProgramCurrent(program);
+        return true;
+    }
+    case ui::FavoriteKeyAction::none: break;
+    }
+    return false;
+}
+
+void FavoriteEditComponent::take(std::optional<TakenSlot> slot)
+{
+    if (taken)
+    {
+        auto& before = getSlot(taken->bank, taken->slot);
+        before.taken = false;
+        before.repaint();
+    }
+    taken = slot;
+    if (taken)
+    {
+        auto& now = getSlot(taken->bank, taken->slot);
+        now.taken = true;
+        now.repaint();
+    }
+}
+
+void FavoriteEditComponent::put(FavoriteDisplayComponent& target)
+{
+    // Nothing taken: the program table's selection, as a drag of its rows carries it.
+    if (!taken)
+    {
+        const auto& selection = ui::SelectedProgramStatus::getInstance()->selection;
+        if (!selection.empty())
+            assignFavorites("SetFavoriteData", {{target.bank, target.slot, selection.front()}});
+        return;
+    }
+    // As a drag that ends on the slot it came from.
+    if (taken->bank == target.bank && taken->slot == target.slot)
+        return;
+    const auto source = *taken;
+    const int program = entryOf(source.bank, source.slot);
+    if (source.toCopy)
+    {
+        // Stays taken: the same slot may be copied to more.
+        assignFavorites("CopyFavoriteData", {{target.bank, target.slot, program}});
+        return;
+    }
+    take(std::nullopt);
+    const int replaced = entryOf(target.bank, target.slot);
+    assignFavorites("SwapFavoriteData", {{target.bank, target.slot, program}, {source.bank, source.slot, replaced}});
+}
+
+void FavoriteEditComponent::slotFocusLost()
+{
+    // A window that is left keeps what was taken in it; another control of the window lets it go, so that Ctrl+V
+    // then puts what was chosen there.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (taken && focused != nullptr && !isParentOf(focused))
+        take(std::nullopt);
+}
 
 void FavoriteEditComponent::resized()
 {

@@ -1,5 +1,6 @@
 #include "ui/programs/ProgramPaneComponent.h"
 
+#include "ui/programs/FavoriteEditComponent.h"
 #include "ui/programs/LibraryFileDrop.h"
 
 namespace
@@ -15,6 +16,11 @@ ProgramPaneComponent::ProgramPaneComponent()
     addAndMakeVisible(*rightPane);
     leftPane = std::make_unique<LeftPaneComponent>();
     addAndMakeVisible(*leftPane);
+    rightPane->getFavorites().makeProgramCurrent = [this](int program)
+    {
+        if (auto* list = leftPane->getProgramListComponent())
+            list->getTable().selectRow(program);
+    };
     setSize(790, 550);
 }
 

@@ -14,11 +14,11 @@ void makeFixed(juce::Viewport& viewport)
 }
 } // namespace
 
-RightPaneComponent::RightPaneComponent()
+RightPaneComponent::RightPaneComponent() : favorites(new FavoriteEditComponent())
 {
     addAndMakeVisible(viewport);
     makeFixed(viewport);
-    viewport.setViewedComponent(new FavoriteEditComponent(), true);
+    viewport.setViewedComponent(favorites, true);
     setSize(870, 220);
 }
 

@@ -78,7 +78,7 @@ void MainWindowManager::createMainWindow(const juce::String& title)
 
     auto& shell = ui::ShellServices::get();
     window->setMenuBar(shell.menuBar ? shell.menuBar() : nullptr, 20);
-    window->addKeyListener(ui::ShellServices::getCommandManager().getKeyMappings());
+    ui::ShellServices::addCommandKeys(*window);
 
     window->updateTitle();
     window->setUsingNativeTitleBar(true);

@@ -15,6 +15,7 @@
 #include "tests/ui/programs/ProgramPageTestSupport.h"
 #include "tuning/TuningEditComponent.h"
 #include "tuning/TuningPaneComponent.h"
+#include "ui/dialogs/DebugWindow.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DraggableTableListBox.h"
 #include "ui/kit/FontLibrary.h"
@@ -22,6 +23,7 @@
 #include "ui/kit/SelectedTabStatus.h"
 #include "ui/kit/ShellServices.h"
 #include "ui/presets/PresetWindowManager.h"
+#include "ui/programs/FavoriteEditComponent.h"
 #include "ui/programs/LeftPaneComponent.h"
 #include "ui/programs/ProgramListComponent.h"
 #include "ui/programs/ProgramListItemComponents.h"
@@ -477,12 +479,14 @@ struct CommandCounter : juce::ApplicationCommandTarget
             ids.add(id);
     }
     void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo& info) override { info.setInfo("", "", "", 0); }
-    bool perform(const InvocationInfo&) override
+    bool perform(const InvocationInfo& info) override
     {
         ++performed;
+        ids.push_back(info.commandID);
         return true;
     }
     int performed = 0;
+    std::vector<int> ids;
 };
 
 struct ClickCounter : juce::Button::Listener
@@ -508,8 +512,8 @@ struct TabStop
 
 // Tab walks each page's controls and the header's buttons, round; each wears its mark while it has the keyboard,
 // and no other control wears one, and each answers its keys: a button Space and Return, a table its arrows (the
-// program table also Return and Space on the cell that wears the ring: the tuning's list, the name's editor), the
-// tuning page the arrows that page through a user scale.
+// program table also Return and Space on the cell that wears the ring: the tuning's list, the name's editor), a
+// live-set slot its arrows, the tuning page the arrows that page through a user scale.
 TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
 {
     auto& window = openWindow();
@@ -649,7 +653,21 @@ TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
         int tab;
         std::vector<TabStop> stops;
     };
-    std::vector<Page> pages{{0, {tableStop("program table", programTable, programKeys)}}};
+    // The live set below it, slot by slot and bank by bank; a slot's arrows go to the next slot.
+    std::vector<TabStop> programStops{tableStop("program table", programTable, programKeys)};
+    auto& favorites = programPane->getRightPane()->getFavorites();
+    for (int bank = 0; bank < FavoriteEditComponent::numBanks; ++bank)
+        for (int s = 0; s < FavoriteEditComponent::numSlots; ++s)
+        {
+            auto& slot = favorites.getSlot(bank, s);
+            programStops.push_back({slot.getName(), &slot, whole(slot),
+                                    [&, at = &slot, next = &favorites.getSlot(bank, juce::jmin(s + 1, 7))]
+                                    {
+                                        pressIn(*at, right);
+                                        EXPECT_TRUE(next->hasKeyboardFocus(false)) << "Right goes to the next slot";
+                                    }});
+        }
+    std::vector<Page> pages{{0, programStops}};
     for (int tab = 1; tab <= 4; ++tab)
     {
         auto* unitPane = dynamic_cast<UserUnitPaneComponent*>(tabs->getTabContentComponent(tab));
@@ -703,4 +721,70 @@ TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
     EXPECT_GT(counter.performed, 0) << "the command buttons ran their commands";
     commands.setFirstCommandTarget(application);
     commands.commandStatusChanged();
+}
+
+// A command's key works from every window of the program, with the keyboard anywhere in it: the main window, the
+// preset window, the debug window. A key the focused control takes itself (the preset list's arrows) stays there.
+TEST_F(MainWindowTest, EveryWindowHandsTheCommandKeysToTheCommands)
+{
+    auto& main = openWindow();
+    x47390_ui::PresetWindowManager::getInstance()->showPresetWindow();
+    auto* presets = x47390_ui::PresetWindowManager::getInstance()->getPresetWindow();
+    x47390_debug::DebugWindowManager::getInstance()->openDebugWindow();
+    auto* debug = x47390_debug::DebugWindowManager::getInstance()->getWindow();
+    ASSERT_TRUE(presets != nullptr && debug != nullptr);
+    auto* content = getContent(main);
+    ASSERT_NE(content, nullptr);
+
+    auto& commands = ui::ShellServices::getCommandManager();
+    auto* application = commands.getFirstCommandTarget(0);
+    CommandCounter counter;
+    commands.setFirstCommandTarget(&counter);
+    commands.commandStatusChanged();
+    testsupport::drainMessageLoop();
+
+    // The list of the preset window: the control in it that takes the keyboard.
+    std::function<juce::Component*(juce::Component&)> keyboardControlIn = [&](juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* found = child->getWantsKeyboardFocus() ? child : keyboardControlIn(*child))
+                return found;
+        return static_cast<juce::Component*>(nullptr);
+    };
+    auto* presetTree = keyboardControlIn(*presets->getContentComponent());
+    ASSERT_NE(presetTree, nullptr);
+
+    struct Case
+    {
+        const char* window;
+        juce::Component* focused;
+    };
+    const Case cases[] = {
+        {"main window's table", content->getTabs()->getCurrentContentComponent()},
+        {"preset list", presetTree},
+        {"preset window itself", presets},
+        {"debug window", debug},
+    };
+    const juce::KeyPress save('s', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress undo('z', juce::ModifierKeys::commandModifier, 0);
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.window);
+        counter.ids.clear();
+        ASSERT_TRUE(uitest::giveKeyboardFocus(*entry.focused));
+        auto* peer = entry.focused->getPeer();
+        EXPECT_TRUE(peer->handleKeyPress(save));
+        EXPECT_TRUE(peer->handleKeyPress(undo));
+        EXPECT_EQ(counter.ids, (std::vector<int>{x47390_menu::cmdSave, x47390_menu::cmdUndo}));
+    }
+
+    counter.ids.clear();
+    ASSERT_TRUE(uitest::giveKeyboardFocus(*presetTree));
+    presetTree->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::downKey));
+    EXPECT_TRUE(counter.ids.empty());
+
+    commands.setFirstCommandTarget(application);
+    commands.commandStatusChanged();
+    delete x47390_ui::PresetWindowManager::getInstanceWithoutCreating();
+    delete x47390_debug::DebugWindowManager::getInstanceWithoutCreating();
 }
