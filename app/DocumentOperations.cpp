@@ -107,27 +107,25 @@ int importPresetFile(const juce::File& file)
     // What is there but cannot be read (permissions, a FIFO, a folder) is not a preset file that failed.
     if (platform::RegularFileInputStream(file).getStatus() == platform::RegularFileInputStream::Status::refused)
         return file::ReadError::openFile;
+    // The import lists the library it installed; no other is read again.
     if (!x47390_file::PresetFileManager::getInstance()->importPresetFile(file))
         return file::ReadError::failedToImportPresetData;
-    return reloadPresetLibraries();
+    refreshCurrentLibraryProgram();
+    return 0;
 }
 
 int reloadPresetLibraries()
 {
+    // The list holds every library that could be read, also when one could not.
     const int result = x47390_file::PresetFileManager::getInstance()->reloadPresetLibraries();
-    if (result == 0)
-        refreshCurrentLibraryProgram();
+    refreshCurrentLibraryProgram();
     return result;
 }
 
 void startReadingPresetLibraries()
 {
-    x47390_file::PresetFileManager::getInstance()->startReadingPresetLibraries(
-        [](int result)
-        {
-            if (result == 0)
-                refreshCurrentLibraryProgram();
-        });
+    x47390_file::PresetFileManager::getInstance()->startReadingPresetLibraries([](int)
+                                                                               { refreshCurrentLibraryProgram(); });
 }
 
 bool saveLibrary()

@@ -1,18 +1,22 @@
 // Reading preset libraries, as the start-up does: one preset file, in turn with nothing but zlib inflating the
 // same archive members and checking their CRC-32, and the preset folder with 10, 100, 300 and 1,000 installed
 // libraries.
-// A reload reports its time per library, the pages it faulted in and the heap it holds per library.
+// A reload reports its time per library, the pages it faulted in and the heap it holds per library; the read
+// away from the message thread its longest message-loop slice and the time of one import into the full list.
 #include "BenchmarkHarness.h"
 #include "bench/AgainstReference.h"
 #include "bench/BenchPresets.h"
+#include "data/DataCenter.h"
 #include "data/PresetData.h"
 #include "files/FactoryPresetLibrary.h"
 #include "files/MemoryBasedZipUncompressor.h"
 #include "files/PresetFileManager.h"
 #include "files/PresetFileReader.h"
+#include "files/PresetFileWriter.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -157,6 +161,58 @@ void reloadPresetFolder(benchmark::State& state)
     state.counters["heap_KB_per_library"] =
         (double) (mallinfo2().uordblks - heapBefore) / 1024.0 / (double) libraries;
 }
+
+// The start's read away from the message thread into the data centre's list, with the message loop run by
+// slices of 1 ms: longest_dispatch_ms is the longest slice, so the longest step the read takes on the message
+// thread (plus at most the slice). Then an import of one more library into the full list: import_ms.
+void readPresetFolderInTheBackground(benchmark::State& state)
+{
+    const int libraries = (int) state.range(0);
+    auto* manager = managerWith(libraries);
+    if (manager == nullptr)
+    {
+        state.SkipWithError("the preset folder was not made");
+        return;
+    }
+    auto& list = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    auto* messages = juce::MessageManager::getInstance();
+    double longest = 0, imports = 0;
+    for (auto _ : state)
+    {
+        list.clear();
+        manager->startReadingPresetLibraries(nullptr);
+        while (manager->isReadingPresetLibraries())
+        {
+            const auto started = std::chrono::steady_clock::now();
+            messages->runDispatchLoopUntil(1);
+            const std::chrono::duration<double, std::milli> slice = std::chrono::steady_clock::now() - started;
+            longest = std::max(longest, slice.count());
+        }
+        if (list.getNumPresetData() != libraries)
+            state.SkipWithError("the preset folder was not read whole");
+
+        state.PauseTiming();
+        const auto extra = home.getChildFile("extra.snvrpreset");
+        x47390_data::PresetData preset;
+        preset.information.dataID = "BENCH-EXTRA";
+        x47390_file::PresetFileWriter(&preset).write(extra);
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        if (!manager->importPresetFile(extra))
+            state.SkipWithError("the import failed");
+        imports += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        state.PauseTiming();
+        // The next round starts from the folder as it was.
+        auto* root = manager->getIndexRoot();
+        root->removeChildElement(root->getChildElement(root->getNumChildElements() - 1), true);
+        root->writeTo(x47390_file::PresetFileManager::getIndexFile());
+        x47390_file::PresetFileManager::getPresetFolder().getChildFile("BENCH-EXTRA.isnvrpreset").deleteFile();
+        state.ResumeTiming();
+    }
+    state.counters["longest_dispatch_ms"] = longest;
+    state.counters["import_ms"] = imports / (double) state.iterations();
+    list.clear();
+}
 } // namespace
 
 BENCHMARK(readPresetFile)
@@ -174,6 +230,13 @@ BENCHMARK(reloadPresetFolder)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+BENCHMARK(readPresetFolderInTheBackground)
+    ->Name("PresetFolder/ReadInTheBackground")
+    ->Arg(1000)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 int main(int argc, char** argv)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <string>
 #include <system_error>
@@ -62,11 +63,14 @@ juce::XmlElement* findEntry(const juce::XmlElement& root, const juce::String& da
     return nullptr;
 }
 
-// The name of the file an entry names in the folder; empty when its "File" text, trimmed, is missing or
-// unusable.
+// The name of the file an entry names in the folder, taken as written (brackets, letters beyond ASCII); empty
+// when its "File" text, trimmed, is missing or is no single file name.
 juce::String installedName(const juce::XmlElement& entry)
 {
-    return PresetFileManager::makeSafeFileName(childText(entry, fileName));
+    const auto name = childText(entry, fileName);
+    if (name == "." || name == ".." || name.containsChar('/'))
+        return {};
+    return name;
 }
 
 juce::File installedFile(const juce::File& folder, const juce::XmlElement& entry)
@@ -116,22 +120,22 @@ bool isSafeFileNameCharacter(juce::juce_wchar c)
            c == '-' || c == ' ';
 }
 
-// The names in the folder that an import could have given a library: makeSafeFileName keeps them as they are,
-// they end in the installed extension and name regular files. Listed by name: the listing tells the type of
-// each file, which most file systems give without a look at the file itself.
+// The names in the folder that may hold a library an entry could name: regular files ending in the installed
+// extension (in any letter case), not hidden, whose names are text. Listed by name: the listing tells the
+// type of each file, which most file systems give without a look at the file itself.
 std::vector<std::string> listLibraryNames(const juce::File& folder)
 {
     std::vector<std::string> names;
     DIR* listing = ::opendir(platform::fileNameBytes(folder).c_str());
     if (listing == nullptr)
         return names;
-    const std::string extension = PresetFileManager::installedExtension;
+    const juce::String extension = PresetFileManager::installedExtension;
     while (const auto* entry = ::readdir(listing))
     {
         const std::string name(entry->d_name);
-        if (name.size() <= extension.size() || name.front() == '.' ||
-            name.compare(name.size() - extension.size(), extension.size(), extension) != 0 ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return isSafeFileNameCharacter((unsigned char) c); }))
+        if (name.size() <= (size_t) extension.length() || name.front() == '.' ||
+            !juce::CharPointer_UTF8::isValidString(name.c_str(), (int) name.size()) ||
+            !juce::String::fromUTF8(name.c_str()).endsWithIgnoreCase(extension))
             continue;
         struct stat info
         {
@@ -197,43 +201,7 @@ bool keepAside(const juce::File& index)
     return false;
 }
 
-// Finishes what left a library in the folder without an entry (an import that a crash cut short, a library
-// copied back, an index lost): a preset library whose DataID no entry holds gets an entry at the end, in the
-// order of the file names; an entry that names no file there takes the library of its DataID. A library
-// whose DataID is listed already, a file that is no preset library, a link and a name an entry cannot hold
-// stay where they are, as they are. True when the index changed.
-bool adoptUnnamedLibraries(const juce::File& folder, juce::XmlElement& root)
-{
-    // Looked up once for each file in the folder: a thousand libraries make a thousand of each.
-    std::unordered_set<std::string> named;
-    for (auto* entry : root.getChildIterator())
-        named.insert(installedName(*entry).toStdString());
-    juce::StringArray unnamed;
-    for (const auto& name : listLibraryNames(folder))
-        if (named.count(name) == 0)
-            unnamed.add(juce::String(name));
-    unnamed.sort(false);
-
-    bool changed = false;
-    for (const auto& name : unnamed)
-    {
-        std::unique_ptr<x47390_data::PresetData> library;
-        if (readLibrary(folder.getChildFile(name), library) != file::ReadError::noError ||
-            PresetFileManager::makeSafeFileName(library->information.dataID).isEmpty())
-            continue; // no library an import would have installed
-        const auto& dataID = library->information.dataID;
-        if (auto* entry = findEntry(root, dataID); entry == nullptr)
-            appendEntry(root, dataID, name);
-        else if (!installedFile(folder, *entry).existsAsFile())
-            nameFile(*entry, name);
-        else
-            continue;
-        changed = true;
-    }
-    return changed;
-}
-
-// The index as the folder holds it now, with what lies there unnamed adopted.
+// The index as the folder holds it now.
 struct LoadedIndex
 {
     std::unique_ptr<juce::XmlElement> root;
@@ -255,7 +223,6 @@ LoadedIndex loadIndex(const juce::File& folder)
     }
     if (loaded.root == nullptr)
         loaded.root = std::make_unique<juce::XmlElement>(indexRootName);
-    loaded.changed = adoptUnnamedLibraries(folder, *loaded.root);
     return loaded;
 }
 
@@ -296,27 +263,47 @@ private:
     const int fd;
 };
 
-bool isSameFile(const juce::File& a, const juce::File& b)
+// A preset file's bytes and the library they hold; null when the file is none (or memory runs out).
+std::unique_ptr<x47390_data::PresetData> readPresetBytes(const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (a == b)
-        return true;
-    struct stat first
+    try
     {
-    };
-    struct stat second
+        platform::RegularFileInputStream in(file);
+        if (!in.openedOk() || in.readIntoMemoryBlock(bytes) == 0)
+            return nullptr;
+        auto library = std::make_unique<x47390_data::PresetData>();
+        if (PresetFileReader(library.get()).read(bytes) != file::ReadError::noError)
+            return nullptr;
+        return library;
+    }
+    catch (const std::bad_alloc&)
     {
-    };
-    return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0 &&
-           ::stat(b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+        return nullptr;
+    }
 }
 
-bool copyInto(const juce::File& source, const juce::File& target)
+// Whether an import may put a library of this DataID in place of the file: one of the folder's own names
+// (not the index, the lock or a hidden file) that names nothing, or a regular file (not a link) holding a
+// preset library of the same DataID. unchanged: it holds these very bytes already.
+bool mayReplace(const juce::File& target, const juce::String& dataID, const juce::MemoryBlock& bytes, bool& unchanged)
 {
-    juce::MemoryBlock bytes;
-    platform::RegularFileInputStream in(source);
-    return in.openedOk() && in.readIntoMemoryBlock(bytes) > 0 &&
-           file::FileReplacer::replaceWithData(target, bytes.getData(), bytes.getSize()) == 0;
+    unchanged = false;
+    const auto name = target.getFileName();
+    if (name.isEmpty() || name.startsWithChar('.') || name == PresetFileManager::indexFileName)
+        return false;
+    struct stat info
+    {
+    };
+    if (::lstat(platform::fileNameBytes(target).c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(info.st_mode))
+        return false;
+    juce::MemoryBlock held;
+    const auto library = readPresetBytes(target, held);
+    if (library == nullptr || !library->information.dataID.trim().equalsIgnoreCase(dataID.trim()))
+        return false;
+    unchanged = held == bytes;
+    return true;
 }
 
 // A name no entry holds and nothing in the folder has: DataIDs that make the same safe name keep their own
@@ -389,59 +376,176 @@ struct ReadResult
     int code = file::ReadError::failedToUncompressZipFile;
 };
 
-// Reads the files on several threads at once, each into a record of its own that the list then takes
-// over (a copy would hold the library twice until the reading is over). A file after one that failed is
-// not read, nor is any once stop is set. The record held at a place goes just before that place is read.
-std::vector<ReadResult> readFiles(const std::vector<juce::File>& files,
-                                  std::vector<std::unique_ptr<x47390_data::PresetData>>& previous,
-                                  const std::atomic<bool>& stop)
+// Runs the read of each piece of work on a few threads at once.
+template <class ReadOne>
+void readOnThreads(size_t count, ReadOne&& readOne)
 {
-    std::vector<ReadResult> results(files.size());
     std::atomic<size_t> next{0};
-    std::atomic<size_t> firstFailure{files.size()};
-    const auto readFrom = [&]
-    {
-        for (size_t i = next++; i < files.size(); i = next++)
-        {
-            if (i < previous.size())
-                previous[i].reset();
-            if (stop || i > firstFailure || files[i] == juce::File())
-                continue; // not read: the list ends before it
-            results[i].code = readLibrary(files[i], results[i].preset);
-            if (results[i].code != file::ReadError::noError)
-                for (auto failed = firstFailure.load(); i < failed && !firstFailure.compare_exchange_weak(failed, i);)
-                {
-                }
-        }
-    };
-    workerThreads::run(workerThreads::countFor(files.size(), PresetFileManager::maximumReadingThreads), readFrom);
-    return results;
+    workerThreads::run(workerThreads::countFor(count, PresetFileManager::maximumReadingThreads),
+                       [&]
+                       {
+                           for (size_t i = next++; i < count; i = next++)
+                               readOne(i);
+                       });
 }
 
-// The list takes the records in order up to the first file that failed, whose read error is returned.
-int addInOrder(std::vector<ReadResult>& results, x47390_data::PresetLibrary& libraries)
+using RecordsByName = std::map<juce::String, std::unique_ptr<x47390_data::PresetData>>;
+
+// The list laid out in index order from the records at hand, each under the name of the file it came from;
+// an entry without one is passed over, and a record that no entry names is left in records.
+template <class Listed>
+void layOut(x47390_data::PresetLibrary& libraries, std::vector<Listed>* listed, const juce::XmlElement& root,
+            RecordsByName& records)
 {
-    for (auto& result : results)
+    if (listed != nullptr)
+        listed->clear();
+    for (auto* entry : root.getChildIterator())
     {
-        if (result.preset == nullptr)
-            return result.code;
-        libraries.addPresetData(std::move(result.preset));
+        const auto name = installedName(*entry);
+        const auto found = records.find(name);
+        if (name.isEmpty() || found == records.end() || found->second == nullptr)
+            continue;
+        if (listed != nullptr)
+            listed->push_back({name, found->second.get()});
+        libraries.addPresetData(std::move(found->second));
+        records.erase(found);
     }
-    return file::ReadError::noError;
+}
+
+// The list's records by the names of their files, as far as the list still holds the records it was given;
+// any other record goes to unknown.
+template <class Listed>
+RecordsByName takeListed(x47390_data::PresetLibrary& libraries, const std::vector<Listed>& listed,
+                         std::vector<std::unique_ptr<x47390_data::PresetData>>& unknown)
+{
+    auto held = libraries.takeAll();
+    RecordsByName records;
+    const bool known = held.size() == listed.size() &&
+                       std::equal(held.begin(), held.end(), listed.begin(),
+                                  [](const auto& record, const Listed& l) { return record.get() == l.record; });
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        if (known && records.count(listed[i].name) == 0)
+            records.emplace(listed[i].name, std::move(held[i]));
+        else
+            unknown.push_back(std::move(held[i]));
+    }
+    return records;
+}
+
+void tellThePresetObservers()
+{
+    if (auto* broadcaster = data::PresetDataChangeBroadcaster::getInstanceWithoutCreating())
+        broadcaster->notifyPresetDataChanged();
 }
 } // namespace
 
-// Created at start: what saves that a crash cut short left in the folder goes first; what lies there without
-// an entry is adopted, and the index written once if that changed it.
+// One read of the folder: the files the index names, in its order, then the libraries lying there unnamed.
+struct PresetFileManager::FolderRead
+{
+    juce::File folder;
+    // The entries' file names; empty for one that names none.
+    std::vector<juce::String> names;
+    // The list holds the entry's library already: it is not read.
+    std::vector<char> listedAlready;
+    std::unordered_set<std::string> named;
+    std::map<std::string, FileStamp> passedOver;
+    std::vector<ReadResult> results;
+
+    struct Unnamed
+    {
+        juce::String name;
+        FileStamp stamp;
+        ReadResult result;
+    };
+    std::vector<Unnamed> unnamed;
+
+    // Reads each entry's file (the records in previous, held at the same places, go just before theirs
+    // are read, so that the reads take what they free); then whenRead(i). Nothing more is read once stop
+    // is set.
+    void readEntries(std::vector<std::unique_ptr<x47390_data::PresetData>>& previous, const std::atomic<bool>& stop,
+                     const std::function<void(size_t)>& whenRead)
+    {
+        results.resize(names.size());
+        readOnThreads(names.size(),
+                      [&](size_t i)
+                      {
+                          if (i < previous.size())
+                              previous[i].reset();
+                          // An entry that names no file reads as a missing one.
+                          if (!stop && !listedAlready[i] && names[i].isNotEmpty())
+                              results[i].code = readLibrary(folder.getChildFile(names[i]), results[i].preset);
+                          if (whenRead)
+                              whenRead(i);
+                      });
+    }
+
+    // Reads the libraries lying in the folder that no entry names, but those passed over before unchanged.
+    void readUnnamed(const std::atomic<bool>& stop)
+    {
+        for (const auto& name : listLibraryNames(folder))
+        {
+            if (named.count(name) != 0)
+                continue;
+            const auto stamp = stampOf(folder.getChildFile(juce::String::fromUTF8(name.c_str())));
+            if (const auto before = passedOver.find(name); before != passedOver.end() && before->second == stamp)
+                continue;
+            unnamed.push_back({juce::String::fromUTF8(name.c_str()), stamp, {}});
+        }
+        // In the order of their names, as they are adopted.
+        std::sort(unnamed.begin(), unnamed.end(), [](const Unnamed& a, const Unnamed& b) { return a.name < b.name; });
+        readOnThreads(unnamed.size(),
+                      [&](size_t i)
+                      {
+                          if (!stop)
+                              unnamed[i].result.code =
+                                  readLibrary(folder.getChildFile(unnamed[i].name), unnamed[i].result.preset);
+                      });
+    }
+
+    static FileStamp stampOf(const juce::File& file)
+    {
+        FileStamp stamp;
+        struct stat info
+        {
+        };
+        if (::lstat(platform::fileNameBytes(file).c_str(), &info) == 0)
+            stamp = {(unsigned long long) info.st_dev, (unsigned long long) info.st_ino, (long long) info.st_size,
+                     (long long) info.st_mtim.tv_sec, (long long) info.st_mtim.tv_nsec};
+        return stamp;
+    }
+
+    // The read error of the first entry of the index that the list passes over (one that took an adopted
+    // library is listed), or 0.
+    template <class Listed>
+    int firstError(const juce::XmlElement& root, const std::vector<Listed>& listed) const
+    {
+        std::unordered_set<std::string> listedNames;
+        for (const auto& l : listed)
+            listedNames.insert(l.name.toStdString());
+        std::map<juce::String, int> codes;
+        for (size_t i = 0; i < results.size(); ++i)
+            codes.emplace(names[i], results[i].code);
+        for (auto* entry : root.getChildIterator())
+            if (const auto name = installedName(*entry); listedNames.count(name.toStdString()) == 0)
+            {
+                const auto code = codes.find(name);
+                return code != codes.end() && code->second != file::ReadError::noError
+                           ? code->second
+                           : file::ReadError::failedToUncompressZipFile;
+            }
+        return file::ReadError::noError;
+    }
+};
+
+// Created at start: what saves that a crash cut short left in the folder goes first. The index is read (and an
+// unreadable one kept aside); what lies there without an entry waits for the first read, away from the start.
 PresetFileManager::PresetFileManager()
 {
     const auto folder = getPresetFolder();
     file::FileReplacer::removeStaleTemporaries(folder);
     const IndexLock lock(folder);
-    auto loaded = loadIndex(folder);
-    if (loaded.changed && loaded.writable)
-        writeIndex(folder, *loaded.root);
-    indexRoot = std::move(loaded.root);
+    indexRoot = std::move(loadIndex(folder).root);
 }
 
 std::function<juce::File()> PresetFileManager::preferencesFolder;
@@ -486,13 +590,12 @@ bool PresetFileManager::importPresetFile(const juce::File& file) { return import
 
 bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex)
 {
-    juce::String dataID;
-    {
-        std::unique_ptr<x47390_data::PresetData> preset;
-        if (readLibrary(file, preset) != file::ReadError::noError)
-            return false;
-        dataID = preset->information.dataID;
-    }
+    // The bytes are read once: the library listed is the one installed.
+    juce::MemoryBlock bytes;
+    auto library = readPresetBytes(file, bytes);
+    if (library == nullptr)
+        return false;
+    const auto dataID = library->information.dataID;
 
     // The index is the one on disk, which another program may have changed since it was read here.
     const auto folder = getPresetFolder();
@@ -501,19 +604,29 @@ bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmp
     auto& root = *loaded.root;
     const juce::XmlElement before(root);
     juce::File made; // a new file, which goes again when the index cannot name it
+    juce::String installedAs;
+    bool unchanged = false;
+    const auto install = [&](const juce::File& target)
+    {
+        return file::FileReplacer::replaceWithData(target, bytes.getData(), bytes.getSize()) == 0;
+    };
     const bool installed = [&]
     {
         if (!loaded.writable || (onlyIntoAnEmptyIndex && root.getNumChildElements() > 0))
             return false;
         auto* entry = findEntry(root, dataID);
-        // Importing the installed file itself keeps it; any other file replaces it only once copied whole.
-        if (const auto target = entry != nullptr ? installedFile(folder, *entry) : juce::File(); target != juce::File())
-            return isSameFile(file, target) || copyInto(file, target);
+        if (const auto target = entry != nullptr ? installedFile(folder, *entry) : juce::File();
+            target != juce::File() && mayReplace(target, dataID, bytes, unchanged))
+        {
+            installedAs = target.getFileName();
+            return unchanged || install(target);
+        }
         const auto name = makeUniqueFileName(folder, root, makeSafeFileName(dataID));
-        if (name.isEmpty() || !copyInto(file, folder.getChildFile(name)))
+        if (name.isEmpty() || !install(folder.getChildFile(name)))
             return false;
         made = folder.getChildFile(name);
-        // An entry whose "File" was unusable names the file just installed.
+        installedAs = name;
+        // An entry whose file could not take the library names the file just installed.
         if (entry != nullptr)
             nameFile(*entry, name);
         else
@@ -531,45 +644,133 @@ bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmp
         root = before;
     }
     *indexRoot = std::move(root);
-    return installed && written;
+    if (!installed || !written)
+        return false;
+
+    // Only the library installed is new to the list; one imported unchanged keeps its record.
+    if (auto* centre = x47390_data::DataCenter::getInstanceWithoutCreating())
+    {
+        auto& libraries = centre->getPresetLibrary();
+        std::vector<std::unique_ptr<x47390_data::PresetData>> unknown;
+        auto records = takeListed(libraries, listed, unknown);
+        if (auto& held = records[installedAs]; held == nullptr || !unchanged)
+            held = std::move(library);
+        layOut(libraries, &listed, *indexRoot, records);
+        tellThePresetObservers();
+    }
+    return true;
 }
 
-std::vector<juce::File> PresetFileManager::getInstalledFiles() const
+PresetFileManager::FolderRead PresetFileManager::prepareRead(bool keepListed) const
 {
-    const auto folder = getPresetFolder();
-    std::vector<juce::File> files;
+    FolderRead read;
+    read.folder = getPresetFolder();
+    std::unordered_set<std::string> listedNames;
+    if (keepListed)
+        for (const auto& l : listed)
+            listedNames.insert(l.name.toStdString());
     for (auto* entry : indexRoot->getChildIterator())
-        files.push_back(installedFile(folder, *entry));
-    return files;
+    {
+        const auto name = installedName(*entry);
+        read.names.push_back(name);
+        read.named.insert(name.toStdString());
+        read.listedAlready.push_back(listedNames.count(name.toStdString()) != 0 ? 1 : 0);
+    }
+    read.passedOver = passedOver;
+    return read;
 }
 
-int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& libraries) const
+std::map<juce::String, std::unique_ptr<x47390_data::PresetData>>
+PresetFileManager::adoptUnnamedLibraries(FolderRead& read)
 {
+    RecordsByName adopted;
+    if (read.unnamed.empty())
+        return adopted;
+    const IndexLock lock(read.folder);
+    auto loaded = loadIndex(read.folder);
+    auto& root = *loaded.root;
+    std::unordered_set<std::string> named;
+    for (auto* entry : root.getChildIterator())
+        named.insert(installedName(*entry).toStdString());
+    for (auto& unnamed : read.unnamed)
+    {
+        auto& library = unnamed.result.preset;
+        if (named.count(unnamed.name.toStdString()) != 0)
+            continue; // an import named it meanwhile
+        // A library an import would have installed, whose DataID no entry holds, or whose entry names no file.
+        auto* entry = library != nullptr && makeSafeFileName(library->information.dataID).isNotEmpty()
+                          ? findEntry(root, library->information.dataID)
+                          : nullptr;
+        if (library != nullptr && makeSafeFileName(library->information.dataID).isNotEmpty() && entry == nullptr)
+            appendEntry(root, library->information.dataID, unnamed.name);
+        else if (entry != nullptr && !installedFile(read.folder, *entry).existsAsFile())
+            nameFile(*entry, unnamed.name);
+        else
+        {
+            passedOver[unnamed.name.toStdString()] = unnamed.stamp;
+            continue;
+        }
+        named.insert(unnamed.name.toStdString());
+        loaded.changed = true;
+        adopted.emplace(unnamed.name, std::move(library));
+    }
+    if (loaded.changed && loaded.writable)
+        writeIndex(read.folder, root);
+    indexRoot = std::move(loaded.root);
+    return adopted;
+}
+
+int PresetFileManager::reloadInto(x47390_data::PresetLibrary& libraries, bool isDataCentreList)
+{
+    auto read = prepareRead(false);
     // The records held so far go one by one, each just before its place is read again: what they free is
     // taken by the next reads instead of going back to the system and being faulted in anew.
     auto previous = libraries.takeAll();
-    const auto files = getInstalledFiles();
     const std::atomic<bool> neverStop{false};
-    auto results = readFiles(files, previous, neverStop);
-    return addInOrder(results, libraries);
+    read.readEntries(previous, neverStop, nullptr);
+    previous.clear();
+    read.readUnnamed(neverStop);
+
+    auto records = adoptUnnamedLibraries(read);
+    for (size_t i = 0; i < read.names.size(); ++i)
+        if (read.results[i].preset != nullptr)
+            records.emplace(read.names[i], std::move(read.results[i].preset));
+    std::vector<Listed> laidOut;
+    layOut(libraries, &laidOut, *indexRoot, records);
+    const int code = read.firstError(*indexRoot, laidOut);
+    if (isDataCentreList)
+        listed = std::move(laidOut);
+    return code;
+}
+
+int PresetFileManager::reloadPresetLibraries(x47390_data::PresetLibrary& libraries)
+{
+    auto* centre = x47390_data::DataCenter::getInstanceWithoutCreating();
+    return reloadInto(libraries, centre != nullptr && &centre->getPresetLibrary() == &libraries);
 }
 
 int PresetFileManager::reloadPresetLibraries()
 {
     stopReadingPresetLibraries();
-    const int code = reloadPresetLibraries(x47390_data::DataCenter::getInstance()->getPresetLibrary());
-    if (code == file::ReadError::noError)
-        data::PresetDataChangeBroadcaster::getInstance()->notifyPresetDataChanged();
+    const int code = reloadInto(x47390_data::DataCenter::getInstance()->getPresetLibrary(), true);
+    data::PresetDataChangeBroadcaster::getInstance()->notifyPresetDataChanged();
     return code;
 }
 
 struct PresetFileManager::Reading
 {
     unsigned number = 0;
-    std::vector<juce::File> files;
     std::function<void(int)> whenRead;
-    std::vector<ReadResult> results;
+    FolderRead read;
+    // Set by the threads once an entry's file has been dealt with, and once the unnamed ones have.
+    std::unique_ptr<std::atomic<bool>[]> entryRead;
+    std::atomic<bool> unnamedRead{false};
+    // The entries the list has dealt with, in index order (message thread).
+    size_t listedUpTo = 0;
     std::atomic<bool> stop{false};
+    std::atomic<bool> stepAsked{false};
+    // Records the list held that are no longer its own: freed on the reading thread.
+    std::vector<std::unique_ptr<x47390_data::PresetData>> dropped;
     std::thread thread;
 };
 
@@ -633,52 +834,127 @@ void PresetFileManager::beginReading(unsigned number)
 {
     if (reading == nullptr || reading->number != number || reading->thread.joinable())
         return;
-    auto& read = *reading;
-    read.files = getInstalledFiles();
-    const auto readAll = [&read]
+    auto& r = *reading;
+    // What the list holds of the index stays; anything else in it goes.
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    auto records = takeListed(libraries, listed, r.dropped);
+    layOut(libraries, &listed, *indexRoot, records);
+    for (auto& record : records)
+        r.dropped.push_back(std::move(record.second));
+
+    r.read = prepareRead(true);
+    const auto count = r.read.names.size();
+    r.entryRead = std::make_unique<std::atomic<bool>[]>(count);
+    for (size_t i = 0; i < count; ++i)
+        r.entryRead[i] = false;
+    libraries.setReadingProgress({0, (int) count});
+    tellThePresetObservers();
+
+    const auto askForAStep = [&r, number]
     {
+        if (!r.stepAsked.exchange(true))
+            callManager([number](PresetFileManager& manager) { manager.takeReadLibraries(number); });
+    };
+    const auto readAll = [&r, askForAStep]
+    {
+        r.dropped.clear();
         try
         {
             std::vector<std::unique_ptr<x47390_data::PresetData>> nothingHeld;
-            read.results = readFiles(read.files, nothingHeld, read.stop);
+            r.read.readEntries(nothingHeld, r.stop,
+                               [&r, askForAStep](size_t i)
+                               {
+                                   r.entryRead[i] = true;
+                                   askForAStep();
+                               });
+            r.read.readUnnamed(r.stop);
         }
         catch (...)
         {
-            read.results.clear(); // the first file counts as failed
+            // Memory or threads that ran out: what was not read counts as unreadable.
+            r.read.unnamed.clear();
+            r.read.results.resize(r.read.names.size());
+            for (size_t i = 0; i < r.read.names.size(); ++i)
+                r.entryRead[i] = true;
         }
+        r.unnamedRead = true;
+        askForAStep();
     };
     try
     {
-        read.thread = std::thread(
-            [readAll, number]
+        r.thread = std::thread(
+            [readAll]
             {
                 yieldToTheWindows();
                 readAll();
-                callManager([number](PresetFileManager& manager) { manager.finishReading(number); });
             });
     }
     catch (const std::system_error&)
     {
-        // No thread to be had: read here, as a reload does.
+        // No thread to be had: read here; the list then takes the libraries step by step all the same.
         readAll();
-        finishReading(number);
     }
 }
 
-void PresetFileManager::finishReading(unsigned number)
+// A step on the message thread: the list takes the next libraries read, in index order, a few at a time.
+void PresetFileManager::takeReadLibraries(unsigned number)
 {
     if (reading == nullptr || reading->number != number)
         return;
+    auto& r = *reading;
+    r.stepAsked = false;
+    const auto count = r.read.names.size();
+    RecordsByName fresh;
+    int taken = 0;
+    for (; r.listedUpTo < count && r.entryRead[r.listedUpTo] && taken < maximumListedInOneStep; ++r.listedUpTo)
+        if (auto& library = r.read.results[r.listedUpTo].preset; library != nullptr)
+        {
+            fresh.emplace(r.read.names[r.listedUpTo], std::move(library));
+            ++taken;
+        }
+
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    if (!fresh.empty())
+    {
+        // A library listed meanwhile (an import) keeps its record.
+        std::vector<std::unique_ptr<x47390_data::PresetData>> unknown;
+        auto records = takeListed(libraries, listed, unknown);
+        for (auto& library : fresh)
+            records.emplace(library.first, std::move(library.second));
+        layOut(libraries, &listed, *indexRoot, records);
+    }
+    libraries.setReadingProgress({(int) r.listedUpTo, (int) count});
+    tellThePresetObservers();
+
+    if (r.listedUpTo == count && r.unnamedRead)
+        finishReading();
+    else if (r.listedUpTo < count && r.entryRead[r.listedUpTo] && !r.stepAsked.exchange(true))
+        callManager([number](PresetFileManager& manager) { manager.takeReadLibraries(number); });
+}
+
+void PresetFileManager::finishReading()
+{
     if (reading->thread.joinable())
         reading->thread.join();
-    const auto read = std::move(reading);
+    const auto r = std::move(reading);
     auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
-    libraries.clear();
-    read->results.resize(read->files.size());
-    const int code = addInOrder(read->results, libraries);
-    data::PresetDataChangeBroadcaster::getInstance()->notifyPresetDataChanged();
-    if (read->whenRead)
-        read->whenRead(code);
+    if (auto adopted = adoptUnnamedLibraries(r->read); !adopted.empty())
+    {
+        std::vector<std::unique_ptr<x47390_data::PresetData>> unknown;
+        auto records = takeListed(libraries, listed, unknown);
+        for (auto& library : adopted)
+            records.emplace(library.first, std::move(library.second));
+        layOut(libraries, &listed, *indexRoot, records);
+    }
+    if (factoryInstallAwaitsTheRead)
+    {
+        factoryInstallAwaitsTheRead = false;
+        installFactoryPresetLibrary();
+    }
+    libraries.setReadingProgress({});
+    tellThePresetObservers();
+    if (r->whenRead)
+        r->whenRead(r->read.firstError(*indexRoot, listed));
 }
 
 void PresetFileManager::stopReadingPresetLibraries()
@@ -689,12 +965,28 @@ void PresetFileManager::stopReadingPresetLibraries()
     if (reading->thread.joinable())
         reading->thread.join();
     reading.reset();
+    if (auto* centre = x47390_data::DataCenter::getInstanceWithoutCreating();
+        centre != nullptr && centre->getPresetLibrary().getReadingProgress().isReading())
+    {
+        centre->getPresetLibrary().setReadingProgress({});
+        tellThePresetObservers();
+    }
 }
 
 bool PresetFileManager::installFactoryPresetLibrary()
 {
     if (indexRoot->getNumChildElements() > 0)
         return false;
+    // Libraries lying there unnamed (an index lost) are the user's: the read adopts them first.
+    const auto folder = getPresetFolder();
+    for (const auto& name : listLibraryNames(folder))
+        if (const auto before = passedOver.find(name);
+            before == passedOver.end() ||
+            !(before->second == FolderRead::stampOf(folder.getChildFile(juce::String::fromUTF8(name.c_str())))))
+        {
+            factoryInstallAwaitsTheRead = true;
+            return false;
+        }
     const auto temporary = writeTemporaryFile(getFactoryPresetLibraryData(), getFactoryPresetLibrarySize(),
                                               "TempPresetData", ".snvrpreset");
     if (temporary == juce::File())

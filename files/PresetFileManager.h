@@ -6,13 +6,16 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace x47390_data
 {
+class PresetData;
 class PresetLibrary;
-}
+} // namespace x47390_data
 
 namespace x47390_file
 {
@@ -21,10 +24,12 @@ namespace x47390_file
 // "File" per library, in installation order) and the import that copies a preset file into the folder.
 // Every change reads the index again from disk and writes it whole under a lock in the folder, so that two
 // programs sharing the folder (two hosts on a network folder) never drop each other's entries; the index in
-// memory is then what was written. When made (at start), it adopts what lies in the folder without an
-// entry: a preset library whose DataID no entry holds gets one at the end, and an entry that names no file
-// there takes the library of its DataID; anything else stays as it is, and no start deletes a file.
-// Message thread only; startReadingPresetLibraries reads on threads of its own.
+// memory is then what was written. A read of the libraries adopts what lies in the folder without an entry:
+// a preset library whose DataID no entry holds gets one at the end, and an entry that names no file there
+// takes the library of its DataID; anything else stays as it is, and nothing deletes a file. A file lying
+// there that is not adopted is read once in a run (again only once it changed).
+// The data centre's list mirrors the index: each library that can be read, in index order. Message thread
+// only; startReadingPresetLibraries reads on threads of its own.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
 {
 public:
@@ -38,36 +43,43 @@ public:
     static juce::File getIndexFile();
 
     // Installs a preset file, replacing the installed library of the same DataID (letter case and surrounding
-    // white space ignored) or adding a new one at the end of the index, under a name that no file in the
-    // folder has yet. False when the file is not a readable preset file, its DataID makes no usable file
+    // white space ignored) or adding a new one at the end of the index. The file the library's entry names is
+    // replaced only when it is a regular file of the folder (not a link) holding a preset library of that
+    // DataID, or is missing; otherwise, as for a new library, the file goes under a name that no file in the
+    // folder has and the entry names that, and the other file stays as it is. The index and the lock are
+    // never a target. False when the file is not a readable preset file, its DataID makes no usable file
     // name, or the copy or the index write fails; then the installed libraries stay as they were.
+    // When the data centre exists, its list then holds the library as read here (no other file is read) and
+    // the preset-data observers are told; the other listed libraries keep their records.
     bool importPresetFile(const juce::File& file);
 
     // The index; never null. An index file that is not one (no document, another root, an entry that is no
     // "Preset" with a "DataID") is kept aside as "PresetFileInformation (unreadable).xml", or
     // "PresetFileInformation (unreadable 2).xml" and so on, never over an earlier one; the libraries it
-    // named are adopted into the new index.
+    // named are adopted into the new index by the next read.
     juce::XmlElement* getIndexRoot() const { return indexRoot.get(); }
 
     // The installed file an index entry names, or an invalid File when its "File" text, trimmed, is missing
-    // or unusable as a file name.
+    // or is no single file name.
     juce::File getInstalledFile(const juce::XmlElement& entry) const;
 
-    // Refills the list with every installed preset library in index order. Stops at the first file
-    // that cannot be read and returns its read error (14 for a missing file or an unusable name);
-    // the libraries read before it stay in the list. Files are read on several threads at once; the
-    // list is filled on the calling thread.
-    int reloadPresetLibraries(x47390_data::PresetLibrary& libraries) const;
-    // The same for the data centre's preset libraries; on success the preset-data observers are told.
+    // Adopts what lies in the folder unnamed, then refills the list with every installed preset library that
+    // can be read, in index order: an entry whose file is missing or cannot be read is passed over (it stays
+    // in the index). Returns the read error of the first entry passed over (14 for a missing file), or 0.
+    // Files are read on several threads at once; the list is filled on the calling thread.
+    int reloadPresetLibraries(x47390_data::PresetLibrary& libraries);
+    // The same for the data centre's preset libraries, read anew; the preset-data observers are told.
     // A read started by startReadingPresetLibraries is stopped: this one wins.
     int reloadPresetLibraries();
 
     // The same read away from the message thread, so that a start with many libraries shows its window
-    // first: it begins from the message loop (once deferReading lets it), reads the files the index names
-    // then on worker threads of a lower priority, and the data centre's list takes the libraries on the
-    // message thread, where the preset-data observers are then told (after a failed file too: the
-    // libraries before it are there) and whenRead gets the read error. A later read, of either kind, wins:
-    // this one's libraries are then dropped, and whenRead is never called.
+    // first: it begins from the message loop (once deferReading lets it) and reads the files the index names
+    // then, which the list does not hold yet, on worker threads of a lower priority. The data centre's list
+    // takes them in index order on the message thread, a few at a time, with its reading progress set and
+    // the preset-data observers told after each step; the libraries lying there unnamed are read last and
+    // adopted at the end, where the progress goes back to none and whenRead gets the read error (as
+    // reloadPresetLibraries returns it). A later read, of either kind, wins: this one's libraries not yet
+    // listed are then dropped, and whenRead is never called.
     void startReadingPresetLibraries(std::function<void(int)> whenRead);
     // When set, a read of startReadingPresetLibraries waits for it: called from the message loop with the
     // function that begins the read, it calls that once the program can spare the time (app/ connects the
@@ -75,11 +87,12 @@ public:
     static std::function<void(std::function<void()>)> deferReading;
     // From startReadingPresetLibraries until its libraries are in the list or dropped.
     bool isReadingPresetLibraries() const noexcept { return reading != nullptr; }
-    // Stops a read of startReadingPresetLibraries and waits for its threads; its libraries are dropped.
+    // Stops a read of startReadingPresetLibraries and waits for its threads; what it listed stays listed.
     void stopReadingPresetLibraries();
 
-    // When nothing is installed, installs the factory preset library built into the program.
-    // Returns true when it was installed.
+    // When nothing is installed, installs the factory preset library built into the program. Returns true
+    // when it was installed. When libraries lie in the folder unnamed, the next read adopts them first, and
+    // a read of startReadingPresetLibraries installs the factory library at its end if none was adopted.
     bool installFactoryPresetLibrary();
 
     // A text made safe as a file name in the preset folder: characters other than ASCII letters,
@@ -91,6 +104,8 @@ public:
     static constexpr const char* installedExtension = ".isnvrpreset";
     // Installed libraries are read on up to this many threads at once.
     static constexpr int maximumReadingThreads = 4;
+    // A step of startReadingPresetLibraries on the message thread lists at most this many libraries.
+    static constexpr int maximumListedInOneStep = 16;
 
 private:
     friend class Singleton<PresetFileManager>;
@@ -99,11 +114,41 @@ private:
     // The import; the factory install asks for an index that is empty on disk too.
     bool importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex);
 
-    std::vector<juce::File> getInstalledFiles() const;
+    struct FolderRead;
+    FolderRead prepareRead(bool keepListed) const;
+    // Under the index lock: the index from disk, the libraries lying there unnamed adopted into it (and
+    // written). Gives the adopted libraries by file name.
+    std::map<juce::String, std::unique_ptr<x47390_data::PresetData>> adoptUnnamedLibraries(FolderRead& read);
+    int reloadInto(x47390_data::PresetLibrary& libraries, bool isDataCentreList);
     void beginReading(unsigned number);
-    void finishReading(unsigned number);
+    void takeReadLibraries(unsigned number);
+    void finishReading();
 
     std::unique_ptr<juce::XmlElement> indexRoot;
+
+    // What the data centre's list holds: the file of each record, in list order. Taken as stale when the list
+    // no longer holds these records.
+    struct Listed
+    {
+        juce::String name;
+        const x47390_data::PresetData* record = nullptr;
+    };
+    std::vector<Listed> listed;
+    // Files lying in the folder unnamed that a read found to be no library to adopt, with what they were then.
+    struct FileStamp
+    {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const FileStamp& other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size &&
+                   modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+        }
+    };
+    std::map<std::string, FileStamp> passedOver;
+    // The start found libraries lying there unnamed and left the factory install to the read.
+    bool factoryInstallAwaitsTheRead = false;
+
     struct Reading;
     std::unique_ptr<Reading> reading;
 };

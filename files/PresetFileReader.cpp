@@ -14,6 +14,17 @@ PresetFileReader::~PresetFileReader() = default;
 int PresetFileReader::read(const juce::File& file)
 {
     ZipLibraryFileReader reader(file);
+    return readFrom(reader);
+}
+
+int PresetFileReader::read(const juce::MemoryBlock& archiveBytes)
+{
+    ZipLibraryFileReader reader(archiveBytes);
+    return readFrom(reader);
+}
+
+int PresetFileReader::readFrom(ZipLibraryFileReader& reader)
+{
     reader.deferProgramTexts = true;
     if (const int code = reader.parse())
         return code;

@@ -1,5 +1,6 @@
 // The real program from start to end, seen from outside: its preferences file, where its window opens,
 // its title, the files named on its command line, a second start, quitting and signals.
+#include "files/PresetFileReader.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
@@ -394,6 +395,80 @@ TEST_F(RealProgramStartup, CommandLineSkipsOptionPairsAndImportsPresets)
     const auto imported = program.getPreferencesFolder().getChildFile("Preset Data/COMMAND-LINE-TEST.isnvrpreset");
     EXPECT_TRUE(program.waitUntil([&] { return imported.existsAsFile(); }));
     EXPECT_EQ(program.closeAndWaitForExit(window), 0);
+}
+
+// Preset files handed over by later starts, each of a DataID whose entry names something that is not a library
+// of its own: a link to a file outside the folder, the user's own file, the index. None of them is written; each
+// library goes under a new name, which its entry then names.
+TEST_F(RealProgramStartup, APresetFileHandedOverWritesOnlyIntoALibraryOfItsOwn)
+{
+    writeQuietPreferences();
+    const auto presets = configHome().getChildFile("VEXO sonavire Sound Librarian/Preset Data");
+    ASSERT_TRUE(presets.createDirectory());
+    const auto outside = files.file("my settings.txt");
+    ASSERT_TRUE(outside.replaceWithText("export PATH=$HOME/bin:$PATH\n"));
+    ASSERT_EQ(symlink(outside.getFullPathName().toRawUTF8(),
+                      presets.getChildFile("Linked.isnvrpreset").getFullPathName().toRawUTF8()),
+              0);
+    const auto notes = presets.getChildFile("notes.txt");
+    ASSERT_TRUE(notes.replaceWithText("my notes"));
+    const auto writePreset = [&](const juce::String& dataID)
+    {
+        x47390_data::PresetData preset;
+        preset.information.dataID = dataID;
+        const auto file = files.file(dataID + ".snvrpreset");
+        EXPECT_EQ(x47390_file::PresetFileWriter(&preset).write(file), 0);
+        return file;
+    };
+    ASSERT_TRUE(writePreset("FIRST").copyFileTo(presets.getChildFile("First.isnvrpreset")));
+    const auto index = presets.getChildFile("PresetFileInformation.xml");
+    ASSERT_TRUE(index.replaceWithText("<sonavire_PresetInformation>"
+                                      "<Preset><DataID>FIRST</DataID><File>First.isnvrpreset</File></Preset>"
+                                      "<Preset><DataID>LINKED</DataID><File>Linked.isnvrpreset</File></Preset>"
+                                      "<Preset><DataID>NOTES</DataID><File>notes.txt</File></Preset>"
+                                      "<Preset><DataID>INDEXED</DataID><File>PresetFileInformation.xml</File></Preset>"
+                                      "</sonavire_PresetInformation>"));
+    const auto bytesOf = [](const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        return bytes;
+    };
+    const auto outsideBefore = bytesOf(outside);
+    const auto notesBefore = bytesOf(notes);
+
+    RealProgram first(optionsWith(configHome()));
+    const auto window = first.waitForMainWindow();
+    ASSERT_NE(window, 0u) << first.getOutput();
+    for (const char* dataID : {"LINKED", "NOTES", "INDEXED"})
+    {
+        auto secondOptions = optionsWith(configHome(), {writePreset(dataID).getFullPathName()});
+        secondOptions.shareDisplayWith = &first;
+        RealProgram second(secondOptions);
+        EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();
+    }
+    const auto entries = [&]
+    {
+        juce::StringArray all;
+        if (const auto root = juce::parseXML(index))
+            for (auto* entry : root->getChildIterator())
+                all.add(entry->getChildElementAllSubText("DataID", {}) + " -> " +
+                        entry->getChildElementAllSubText("File", {}));
+        return all.joinIntoString(", ");
+    };
+    const juce::String expected = "FIRST -> First.isnvrpreset, LINKED -> LINKED.isnvrpreset, "
+                                  "NOTES -> NOTES.isnvrpreset, INDEXED -> INDEXED.isnvrpreset";
+    EXPECT_TRUE(first.waitUntil([&] { return entries() == expected; })) << entries();
+    EXPECT_TRUE(bytesOf(outside) == outsideBefore) << "the file the link leads to";
+    EXPECT_TRUE(bytesOf(notes) == notesBefore) << "the user's file";
+    EXPECT_TRUE(presets.getChildFile("Linked.isnvrpreset").isSymbolicLink());
+    for (const char* dataID : {"LINKED", "NOTES", "INDEXED"})
+    {
+        x47390_data::PresetData installed;
+        EXPECT_EQ(x47390_file::PresetFileReader(&installed).read(presets.getChildFile(juce::String(dataID) + ".isnvrpreset")), 0);
+        EXPECT_EQ(installed.information.dataID, dataID);
+    }
+    EXPECT_EQ(first.closeAndWaitForExit(window), 0);
 }
 
 TEST_F(RealProgramStartup, MissingFileOnTheCommandLineShowsTheOpenFileError)

@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,10 +109,10 @@ protected:
     bool install(const juce::String& dataID) { return manager().importPresetFile(writePreset(dataID, dataID)); }
 
     // The DataIDs of the libraries a reload lists, in order.
-    static juce::StringArray libraryNames()
+    static juce::StringArray libraryNames(bool allRead = true)
     {
         x47390_data::PresetLibrary libraries;
-        EXPECT_EQ(manager().reloadPresetLibraries(libraries), 0);
+        EXPECT_EQ(manager().reloadPresetLibraries(libraries) == file::ReadError::noError, allRead);
         juce::StringArray names;
         for (int i = 0; i < libraries.getNumPresetData(); ++i)
             names.add(libraries.getPresetData(i).information.dataID);
@@ -348,9 +349,8 @@ TEST_F(PresetFolder, HostileIndexFileTextsAreNeverUsedAsPaths)
             EXPECT_EQ(file.getParentDirectory(), PresetFileManager::getPresetFolder());
         }
     }
-    EXPECT_EQ(manager().getInstalledFile(*manager().getIndexRoot()->getChildElement(1)).getFileName(), "_etc_hosts");
-    EXPECT_EQ(manager().getInstalledFile(*manager().getIndexRoot()->getChildElement(0)), juce::File());
-    EXPECT_EQ(manager().getInstalledFile(*manager().getIndexRoot()->getChildElement(4)), juce::File());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(manager().getInstalledFile(*manager().getIndexRoot()->getChildElement(i)), juce::File()) << i;
 
     x47390_data::PresetLibrary libraries;
     EXPECT_EQ(manager().reloadPresetLibraries(libraries), file::ReadError::failedToUncompressZipFile);
@@ -415,7 +415,8 @@ TEST_F(PresetFolder, StartRemovesStaleTemporariesAndPassesOverAFifoIndex)
     ASSERT_TRUE(testsupport::makeFifo(index));
     {
         const testsupport::FifoRelease release(index);
-        EXPECT_EQ(indexEntries(), juce::StringArray{"One -> One.isnvrpreset"}) << "the library lying there is adopted";
+        EXPECT_EQ(libraryNames(), juce::StringArray{"One"}) << "the library lying there is adopted";
+        EXPECT_EQ(indexEntries(), juce::StringArray{"One -> One.isnvrpreset"});
         EXPECT_FALSE(release.wasNeeded());
     }
     EXPECT_TRUE(folder.getChildFile("PresetFileInformation (unreadable).xml").exists());
@@ -423,8 +424,8 @@ TEST_F(PresetFolder, StartRemovesStaleTemporariesAndPassesOverAFifoIndex)
 }
 
 // An import that a crash cut short between the copy into the folder and the index's rewrite leaves a library
-// that no entry names: the next start adopts it, as the import would have. Whatever else lies there stays as
-// it is: names an import never gives, files that are no preset library, links.
+// that no entry names: the next start's read adopts it, as the import would have. Whatever else lies there
+// stays as it is: hidden names, names that are no text, files that are no preset library, links.
 TEST_F(PresetFolder, AStartFinishesAnImportThatACrashCutShort)
 {
     ASSERT_TRUE(install("One"));
@@ -441,14 +442,12 @@ TEST_F(PresetFolder, AStartFinishesAnImportThatACrashCutShort)
     const auto notUtf8 = folder.getFullPathName().toStdString() + "/F\xfcnf.isnvrpreset";
     ASSERT_EQ(std::rename(writePreset("Five", "Five").getFullPathName().toRawUTF8(), notUtf8.c_str()), 0);
     ASSERT_TRUE(folder.getChildFile("Six.isnvrpreset").createDirectory());
-    ASSERT_EQ(libraryNames(), juce::StringArray{"One"});
     const auto files = filesBesideTheIndex();
 
     restart();
-    manager();
+    EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Two"}));
     EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
     EXPECT_EQ(indexEntries(), indexEntriesOnDisk());
-    EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Two"}));
     EXPECT_EQ(filesBesideTheIndex(), files);
     EXPECT_TRUE(folder.getChildFile("Link.isnvrpreset").isSymbolicLink());
 
@@ -467,52 +466,63 @@ TEST_F(PresetFolder, AFailedIndexWriteIsAFailedImport)
     EXPECT_FALSE(PresetFileManager::getPresetFolder().getChildFile("Lost.isnvrpreset").exists());
 }
 
-TEST_F(PresetFolder, ReloadStopsAtTheFirstLibraryThatCannotBeRead)
+TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversAlsoWhenALibraryIsPassedOver)
 {
-    ASSERT_TRUE(manager().importPresetFile(writePreset("One", "One")));
-    ASSERT_TRUE(manager().importPresetFile(writePreset("Two", "Two")));
-    ASSERT_TRUE(manager().importPresetFile(writePreset("Three", "Three")));
-    ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Two.isnvrpreset").deleteFile());
-
-    x47390_data::PresetLibrary libraries;
-    EXPECT_EQ(manager().reloadPresetLibraries(libraries), file::ReadError::failedToUncompressZipFile);
-    ASSERT_EQ(libraries.getNumPresetData(), 1);
-    EXPECT_EQ(libraries.getPresetData(0).information.dataID, "One");
-}
-
-TEST_F(PresetFolder, ReloadIntoTheDataCentreTellsTheObserversOnlyOnSuccess)
-{
-    PresetChangesHeard observer;
-
     ASSERT_TRUE(manager().installFactoryPresetLibrary());
     ASSERT_TRUE(manager().importPresetFile(writePreset("Second", "Second")));
     auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    testsupport::drainMessageLoop();
+    PresetChangesHeard observer;
     EXPECT_EQ(manager().reloadPresetLibraries(), 0);
     EXPECT_EQ(libraries.getNumPresetData(), 2);
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls == 1; }));
 
-    ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Second.isnvrpreset").deleteFile());
+    ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("SNVR-FACTORY-0001.isnvrpreset").deleteFile());
     EXPECT_EQ(manager().reloadPresetLibraries(), file::ReadError::failedToUncompressZipFile);
-    EXPECT_EQ(libraries.getNumPresetData(), 1);
-    testsupport::drainMessageLoop();
-    EXPECT_EQ(observer.calls, 1);
+    ASSERT_EQ(libraries.getNumPresetData(), 1);
+    EXPECT_EQ(libraries.getPresetData(0).information.dataID, "Second");
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls == 2; }));
 
     libraries.clear();
 }
 
 // The start reads the libraries away from the message thread: the list takes them on the message loop, in
-// index order up to the first that cannot be read, and the observers are told either way. A later read or
-// reload wins, and a manager that goes while it reads waits for its threads.
+// index order, passing over one that cannot be read, and what the list holds already keeps its record. The
+// observers see the list grow in index order with the reading progress set, and none once it is done. A later
+// read or reload wins, and a manager that goes while it reads waits for its threads.
 TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
 {
-    PresetChangesHeard observer;
     auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
     const auto listedNames = [&]
     {
         juce::StringArray names;
         for (int i = 0; i < libraries.getNumPresetData(); ++i)
             names.add(libraries.getPresetData(i).information.dataID);
-        return listed(names);
+        return names;
+    };
+    const auto records = [&]
+    {
+        std::vector<const x47390_data::PresetData*> held;
+        for (int i = 0; i < libraries.getNumPresetData(); ++i)
+            held.push_back(&libraries.getPresetData(i));
+        return held;
+    };
+    // What each observer call sees: the list and the progress.
+    struct Seen : data::PresetDataChangeBroadcasterObserver
+    {
+        explicit Seen(std::function<juce::StringArray()> namesOf) : names(std::move(namesOf))
+        {
+            data::PresetDataChangeBroadcaster::getInstance()->addListener(this);
+        }
+        ~Seen() override { data::PresetDataChangeBroadcaster::getInstance()->removeListener(this); }
+        void presetDataChanged() override
+        {
+            lists.push_back(names());
+            progress.push_back(x47390_data::DataCenter::getInstance()->getPresetLibrary().getReadingProgress());
+        }
+        std::function<juce::StringArray()> names;
+        std::vector<juce::StringArray> lists;
+        std::vector<x47390_data::PresetLibrary::ReadingProgress> progress;
     };
     const auto read = [&](int& code)
     {
@@ -523,47 +533,93 @@ TEST_F(PresetFolder, AReadAwayFromTheMessageThreadFillsTheListOnTheMessageLoop)
     };
 
     ASSERT_TRUE(manager().installFactoryPresetLibrary());
-    for (const auto* id : {"Second", "Third", "Fourth", "Fifth", "Sixth"})
-        ASSERT_TRUE(install(id));
+    juce::StringArray all{"SNVR-FACTORY-0001"};
+    for (int i = 2; i <= 40; ++i)
+    {
+        all.add("Library" + juce::String(i).paddedLeft('0', 2));
+        ASSERT_TRUE(install(all[i - 1]));
+    }
+    // A list that holds what the index does not name is read anew.
     libraries.addPresetData(x47390_data::PresetData());
+    testsupport::drainMessageLoop();
     int code = -1;
+    {
+        Seen seen(listedNames);
+        ASSERT_TRUE(read(code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(listed(listedNames()), listed(all));
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !seen.progress.empty() && !seen.progress.back().isReading(); }));
+        for (size_t i = 0; i < seen.lists.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const auto& list = seen.lists[i];
+            juce::StringArray prefix(all);
+            prefix.removeRange(list.size(), all.size());
+            EXPECT_EQ(listed(list), listed(prefix)) << "taken in index order";
+            if (seen.progress[i].isReading())
+            {
+                EXPECT_EQ(seen.progress[i].total, all.size());
+                EXPECT_GE(seen.progress[i].done, list.size());
+            }
+            else
+            {
+                EXPECT_EQ(list.size(), all.size()) << "the progress is over only once all are listed";
+            }
+        }
+    }
+
+    // Read again, the list keeps every record it holds.
+    const auto before = records();
     ASSERT_TRUE(read(code));
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(listedNames(), "{SNVR-FACTORY-0001, Second, Third, Fourth, Fifth, Sixth}");
-    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls == 1; }));
+    EXPECT_TRUE(records() == before);
 
-    ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Fourth.isnvrpreset").deleteFile());
+    // An entry whose file is gone is passed over: the later ones are listed.
+    ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Library04.isnvrpreset").deleteFile());
+    libraries.clear();
     ASSERT_TRUE(read(code));
     EXPECT_EQ(code, file::ReadError::failedToUncompressZipFile);
-    EXPECT_EQ(listedNames(), "{SNVR-FACTORY-0001, Second, Third}");
-    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return observer.calls == 2; }));
+    all.removeString("Library04");
+    EXPECT_EQ(listed(listedNames()), listed(all));
+    EXPECT_FALSE(libraries.getReadingProgress().isReading());
 
     // Read twice, or read and then reloaded: only the later one is heard from.
-    ASSERT_TRUE(install("Fourth"));
     int first = -1;
     manager().startReadingPresetLibraries([&first](int result) { first = result; });
     ASSERT_TRUE(read(code));
-    EXPECT_EQ(code, 0);
     manager().startReadingPresetLibraries([&first](int result) { first = result; });
     libraries.clear();
-    EXPECT_EQ(manager().reloadPresetLibraries(), 0);
+    EXPECT_EQ(manager().reloadPresetLibraries(), file::ReadError::failedToUncompressZipFile);
     EXPECT_FALSE(manager().isReadingPresetLibraries());
     testsupport::drainMessageLoop();
     EXPECT_EQ(first, -1);
-    EXPECT_EQ(listedNames(), "{SNVR-FACTORY-0001, Second, Third, Fourth, Fifth, Sixth}");
+    EXPECT_EQ(listed(listedNames()), listed(all));
 
-    // Stopped or gone while reading: the list stays as it is.
-    libraries.clear();
-    manager().startReadingPresetLibraries([&first](int result) { first = result; });
-    testsupport::runMessageLoopUntil([] { return false; }, 5);
-    restart();
-    manager().startReadingPresetLibraries([&first](int result) { first = result; });
-    manager().stopReadingPresetLibraries();
-    EXPECT_FALSE(manager().isReadingPresetLibraries());
-    testsupport::drainMessageLoop();
-    EXPECT_EQ(first, -1);
-    EXPECT_EQ(libraries.getNumPresetData(), 0);
-
+    // Stopped, or its manager gone, once it has begun: nothing more is listed, the progress is over and whenRead
+    // is never called. Both happen within the message that begins it, before any of its libraries can come.
+    for (const bool gone : {false, true})
+    {
+        SCOPED_TRACE(gone ? "gone" : "stopped");
+        libraries.clear();
+        bool begun = false;
+        PresetFileManager::deferReading = [&](std::function<void()> begin)
+        {
+            begin();
+            begun = libraries.getReadingProgress().isReading();
+            if (gone)
+                restart();
+            else
+                manager().stopReadingPresetLibraries();
+        };
+        manager().startReadingPresetLibraries([&first](int result) { first = result; });
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !manager().isReadingPresetLibraries(); }));
+        EXPECT_TRUE(begun);
+        testsupport::drainMessageLoop();
+        EXPECT_EQ(first, -1);
+        EXPECT_EQ(libraries.getNumPresetData(), 0);
+        EXPECT_FALSE(libraries.getReadingProgress().isReading());
+        PresetFileManager::deferReading = nullptr;
+    }
 }
 
 // A read that the program defers (until its window is drawn) begins only when let: until then the list stays as
@@ -575,19 +631,25 @@ TEST_F(PresetFolder, ADeferredReadBeginsOnlyWhenLet)
     PresetFileManager::deferReading = [&held](std::function<void()> begin) { held.push_back(std::move(begin)); };
     auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
     ASSERT_TRUE(install("First"));
+    libraries.clear();
     int code = -1;
     manager().startReadingPresetLibraries([&code](int result) { code = result; });
     ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return held.size() == 1; }));
+    // An import meanwhile lists its own library at once.
     ASSERT_TRUE(install("Second"));
     testsupport::drainMessageLoop();
     EXPECT_TRUE(manager().isReadingPresetLibraries());
-    EXPECT_EQ(libraries.getNumPresetData(), 0);
+    ASSERT_EQ(libraries.getNumPresetData(), 1);
+    const auto* second = &libraries.getPresetData(0);
+    EXPECT_EQ(second->information.dataID, "Second");
 
+    // The read takes the other one in before it, and the imported one keeps its record.
     held.back()();
     ASSERT_TRUE(testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); }));
     EXPECT_EQ(code, 0);
     ASSERT_EQ(libraries.getNumPresetData(), 2);
-    EXPECT_EQ(libraries.getPresetData(1).information.dataID, "Second");
+    EXPECT_EQ(libraries.getPresetData(0).information.dataID, "First");
+    EXPECT_EQ(&libraries.getPresetData(1), second);
 
     // Let after a stop, after the manager went, or a second time: nothing is read.
     libraries.clear();
@@ -607,7 +669,7 @@ TEST_F(PresetFolder, ADeferredReadBeginsOnlyWhenLet)
     EXPECT_EQ(libraries.getNumPresetData(), 0);
 }
 
-TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)
+TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderPastAnUnreadableOne)
 {
     // More libraries than reading threads, each with texts of its own.
     juce::StringArray ids;
@@ -636,7 +698,11 @@ TEST_F(PresetFolder, ManyLibrariesReloadInIndexOrderUpToTheFirstUnreadableOne)
 
     ASSERT_TRUE(PresetFileManager::getPresetFolder().getChildFile("Many7.isnvrpreset").replaceWithText("broken"));
     EXPECT_EQ(manager().reloadPresetLibraries(libraries), file::ReadError::failedToUncompressZipFile);
-    EXPECT_EQ(libraries.getNumPresetData(), 7);
+    ids.remove(7);
+    juce::StringArray names;
+    for (int i = 0; i < libraries.getNumPresetData(); ++i)
+        names.add(libraries.getPresetData(i).information.dataID);
+    EXPECT_EQ(listed(names), listed(ids));
 }
 
 // What users and other programs do to the preset folder. No start removes or changes a file beside the index:
@@ -685,7 +751,7 @@ TEST_F(PresetFolder, NoStartDeletesALibraryWhateverTheFolderHolds)
          },
          {"Brass", "Strings"},
          {"PresetFileInformation (unreadable 2).xml: " + broken, "PresetFileInformation (unreadable).xml: earlier"}},
-        {"c: the kept-aside copy removed by the user once an import wrote a new index",
+        {"c: the kept-aside copy removed by the user once an import wrote a new index, before any read",
          [&]
          {
              ASSERT_TRUE(install("Strings") && install("Brass"));
@@ -697,7 +763,7 @@ TEST_F(PresetFolder, NoStartDeletesALibraryWhateverTheFolderHolds)
                      ASSERT_TRUE(folder().getChildFile(name).deleteFile());
              ASSERT_TRUE(install("Horns"));
          },
-         {"Brass", "Strings", "Horns"},
+         {"Horns", "Brass", "Strings"},
          {}},
         {"d: a readable index that names nothing",
          [&]
@@ -725,7 +791,7 @@ TEST_F(PresetFolder, NoStartDeletesALibraryWhateverTheFolderHolds)
          {"Brass", "Strings"},
          {"PresetFileInformation (unreadable).xml: <sonavire_PresetInformation><Preset><File>Strings.isnvrpreset"
           "</File></Preset></sonavire_PresetInformation>"}},
-        {"e: the user's own files, and an entry that lost its File",
+        {"e: the user's own files, a library under a name of the user's, and an entry that lost its File",
          [&]
          {
              ASSERT_TRUE(install("Strings") && install("Brass"));
@@ -737,7 +803,7 @@ TEST_F(PresetFolder, NoStartDeletesALibraryWhateverTheFolderHolds)
                             "<Preset><DataID>Strings</DataID><File>Strings.isnvrpreset</File></Preset>"
                             "<Preset><DataID>Brass</DataID></Preset></sonavire_PresetInformation>");
          },
-         {"Strings", "Brass"},
+         {"Strings", "Brass", "Pads"},
          {}},
         {"f: another program's import while this one runs, then an import here",
          [&]
@@ -803,9 +869,11 @@ TEST_F(PresetFolder, TheFactoryLibraryLyingThereIsAdoptedNotInstalledAgain)
     ASSERT_TRUE(PresetFileManager::getIndexFile().deleteFile());
     restart();
     EXPECT_FALSE(manager().installFactoryPresetLibrary());
+    EXPECT_EQ(libraryNames(), (juce::StringArray{"SNVR-FACTORY-0001", "Strings"}));
     EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"SNVR-FACTORY-0001 -> SNVR-FACTORY-0001.isnvrpreset",
                                                         "Strings -> Strings.isnvrpreset"}));
-    EXPECT_EQ(libraryNames(), (juce::StringArray{"SNVR-FACTORY-0001", "Strings"}));
+    EXPECT_EQ(listed(folderContents(PresetFileManager::getPresetFolder())),
+              "{PresetFileInformation.xml, SNVR-FACTORY-0001.isnvrpreset, Strings.isnvrpreset}");
 }
 
 // An import gives a new library a name no file in the folder has: a file that the index does not name (the
@@ -824,6 +892,302 @@ TEST_F(PresetFolder, AnImportNeverOverwritesAFileTheIndexDoesNotName)
     EXPECT_EQ(folder.getChildFile("Horns.isnvrpreset").loadFileAsString(), "the user's");
     EXPECT_EQ(outside.loadFileAsString(), "outside");
     EXPECT_EQ(libraryNames(), juce::StringArray{"Horns"});
+}
+
+// An import replaces the file that its DataID's entry names only when that is a regular file of the folder
+// holding a library of the same DataID, or names nothing; anything else (a link, whatever it leads to, the
+// user's file, the index, the lock, a folder, another library) stays byte for byte, and the library goes under
+// a new name that the entry then names.
+TEST_F(PresetFolder, AnImportReplacesOnlyALibraryOfItsOwnDataID)
+{
+    const auto folder = [] { return PresetFileManager::getPresetFolder(); };
+    const auto outsideText = config.get().getChildFile("outside.txt");
+    const auto outsideLibrary = config.get().getChildFile("banks/Bank.snvrpreset");
+    const auto link = [](const juce::File& to, const juce::File& at)
+    { ASSERT_EQ(symlink(to.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+    struct Case
+    {
+        const char* what;
+        const char* named;
+        std::function<void(const juce::File&)> lay;
+        const char* installedAs;
+        // What a read then lists: an unnamed library lying there is adopted.
+        juce::StringArray listedAfter{"Bank", "Keep"};
+    };
+    const Case cases[] = {
+        {"a link to a file outside", "Linked.isnvrpreset", [&](const juce::File& at) { link(outsideText, at); },
+         "Bank.isnvrpreset"},
+        {"a link to a library of the DataID kept outside", "Linked.isnvrpreset",
+         [&](const juce::File& at) { link(outsideLibrary, at); }, "Bank.isnvrpreset"},
+        {"the user's own file", "notes.txt", [](const juce::File& at) { ASSERT_TRUE(at.replaceWithText("my notes")); },
+         "Bank.isnvrpreset"},
+        {"the index", "PresetFileInformation.xml", [](const juce::File&) {}, "Bank.isnvrpreset"},
+        {"the lock", ".PresetFileInformation.xml.lock", [](const juce::File&) {}, "Bank.isnvrpreset"},
+        {"a folder", "Folder.isnvrpreset", [](const juce::File& at) { ASSERT_TRUE(at.createDirectory()); },
+         "Bank.isnvrpreset"},
+        {"a library of another DataID", "Other.isnvrpreset",
+         [&](const juce::File& at) { ASSERT_TRUE(writePreset("Other", "Other").copyFileTo(at)); }, "Bank.isnvrpreset",
+         {"Bank", "Keep", "Other"}},
+        {"a library of the DataID", "Mine (old).isnvrpreset",
+         [&](const juce::File& at) { ASSERT_TRUE(writePreset("BANK", "Mine").copyFileTo(at)); },
+         "Mine (old).isnvrpreset"},
+        {"nothing", "Gone.isnvrpreset", [](const juce::File&) {}, "Gone.isnvrpreset"},
+    };
+    // Each file with what it holds: its bytes' hash, or what kind of thing it is.
+    const auto contents = [&]
+    {
+        juce::StringArray all;
+        for (const auto& file : folder().findChildFiles(juce::File::findFilesAndDirectories, false))
+        {
+            if (file.getFileName() == PresetFileManager::indexFileName)
+                continue;
+            juce::MemoryBlock bytes;
+            file.loadFileAsData(bytes);
+            all.add(file.getFileName() + (file.isSymbolicLink() ? " link to " + file.getLinkedTarget().getFullPathName() : "") +
+                    (file.isDirectory() ? " folder" : " " + x47390_data::md5Text(bytes.getData(), bytes.getSize())));
+        }
+        for (const auto& file : {outsideText, outsideLibrary})
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData(bytes);
+            all.add(file.getFullPathName() + " " + x47390_data::md5Text(bytes.getData(), bytes.getSize()));
+        }
+        all.sort(false);
+        return all;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restart();
+        ASSERT_TRUE(folder().deleteRecursively());
+        ASSERT_TRUE(outsideText.replaceWithText("outside, not a library"));
+        ASSERT_TRUE(outsideLibrary.getParentDirectory().createDirectory());
+        ASSERT_TRUE(writePreset("Bank", "Linked bank").copyFileTo(outsideLibrary));
+        ASSERT_TRUE(install("Keep"));
+        c.lay(folder().getChildFile(c.named));
+        writeIndexText(juce::String("<sonavire_PresetInformation>"
+                                    "<Preset><DataID>Bank</DataID><File>") + c.named + "</File></Preset>"
+                       "<Preset><DataID>Keep</DataID><File>Keep.isnvrpreset</File></Preset>"
+                       "</sonavire_PresetInformation>");
+        if (HasFatalFailure())
+            return;
+        restart();
+        auto before = contents();
+
+        ASSERT_TRUE(manager().importPresetFile(writePreset("Bank", "Imported")));
+        EXPECT_EQ(listed(indexEntriesOnDisk()),
+                  listed(juce::StringArray(juce::String("Bank -> ") + c.installedAs, "Keep -> Keep.isnvrpreset")));
+        EXPECT_EQ(firstProgramName(folder().getChildFile(c.installedAs)), "Imported");
+        auto after = contents();
+        for (auto* list : {&before, &after})
+            for (int i = list->size(); --i >= 0;)
+                if ((*list)[i].startsWith(juce::String(c.installedAs) + " "))
+                    list->remove(i);
+        EXPECT_EQ(listed(after), listed(before)) << "nothing else changed";
+        EXPECT_EQ(listed(libraryNames()), listed(c.listedAfter));
+    }
+}
+
+namespace
+{
+// The files of a folder that are opened while it watches, by name (a file read twice is named twice).
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const juce::File& folder)
+        : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          watch(inotify_add_watch(fd, folder.getFullPathName().toRawUTF8(), IN_OPEN))
+    {
+    }
+    ~OpenedFiles() { ::close(fd); }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    bool isWatching() const { return fd >= 0 && watch >= 0; }
+
+    // The libraries opened since the last call, sorted.
+    juce::String takeLibraries()
+    {
+        juce::StringArray names;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof(buffer))) > 0;)
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const juce::String name = event->len > 0 ? juce::String::fromUTF8(event->name) : juce::String();
+                if (name.endsWith(PresetFileManager::installedExtension) && !name.startsWithChar('.'))
+                    names.add(name);
+                at += (ssize_t) sizeof(inotify_event) + event->len;
+            }
+        names.sort(false);
+        return listed(names);
+    }
+
+private:
+    const int fd;
+    const int watch;
+};
+} // namespace
+
+// Every readable library is listed, in the index's order, whatever the index names besides: an entry whose file
+// is missing, damaged, a folder or no file name is passed over (and stays in the index), a name is taken as
+// written, a link to a library kept elsewhere is read through, and a library lying there unnamed under a name of
+// the user's is adopted. The start's read away from the message thread lists the same.
+TEST_F(PresetFolder, EveryReadableLibraryIsListedInIndexOrder)
+{
+    const auto folder = [] { return PresetFileManager::getPresetFolder(); };
+    const auto outside = config.get().getChildFile("Linked bank.snvrpreset");
+    struct Case
+    {
+        const char* what;
+        // DataID and file name of each entry, "-" for an entry without "File".
+        std::vector<std::pair<const char*, const char*>> entries;
+        // What lies in the folder: file name and DataID, "" for a damaged file, "/" for a folder, "->" for a
+        // link to the library outside.
+        std::vector<std::pair<const char*, const char*>> files;
+        std::vector<const char*> listed;
+        // The entries the index gains (adopted libraries), as "DataID -> File".
+        std::vector<const char*> added;
+    };
+    const Case cases[] = {
+        {"a missing file in the middle",
+         {{"A", "A.isnvrpreset"}, {"Gone", "Gone.isnvrpreset"}, {"C", "C.isnvrpreset"}},
+         {{"A.isnvrpreset", "A"}, {"C.isnvrpreset", "C"}},
+         {"A", "C"},
+         {}},
+        {"a damaged file first",
+         {{"Damaged", "Damaged.isnvrpreset"}, {"B", "B.isnvrpreset"}, {"C", "C.isnvrpreset"}},
+         {{"Damaged.isnvrpreset", ""}, {"B.isnvrpreset", "B"}, {"C.isnvrpreset", "C"}},
+         {"B", "C"},
+         {}},
+        {"names with brackets and letters beyond ASCII",
+         {{"Pads", "Pads (old).isnvrpreset"}, {"Uber", "\xc3\x9c" "ber.isnvrpreset"}, {"C", "C.isnvrpreset"}},
+         {{"Pads (old).isnvrpreset", "Pads"}, {"\xc3\x9c" "ber.isnvrpreset", "Uber"}, {"C.isnvrpreset", "C"}},
+         {"Pads", "Uber", "C"},
+         {}},
+        {"entries naming a folder, no file and no usable name",
+         {{"A", "A.isnvrpreset"}, {"Folder", "Folder.isnvrpreset"}, {"NoFile", "-"}, {"Up", "../A.isnvrpreset"},
+          {"C", "C.isnvrpreset"}},
+         {{"A.isnvrpreset", "A"}, {"Folder.isnvrpreset", "/"}, {"C.isnvrpreset", "C"}},
+         {"A", "C"},
+         {}},
+        {"a link to a library kept elsewhere",
+         {{"A", "A.isnvrpreset"}, {"Linked", "Linked.isnvrpreset"}},
+         {{"A.isnvrpreset", "A"}, {"Linked.isnvrpreset", "->"}},
+         {"A", "Linked"},
+         {}},
+        {"libraries lying unnamed under names of the user's",
+         {{"A", "A.isnvrpreset"}, {"Gone", "Gone.isnvrpreset"}},
+         {{"A.isnvrpreset", "A"}, {"Strings (2024) \xc3\xbc.isnvrpreset", "Strings"}, {"Second copy.isnvrpreset", "A"},
+          {"Bad.isnvrpreset", ""}},
+         {"A", "Strings"},
+         {"Strings -> Strings (2024) \xc3\xbc.isnvrpreset"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        restart();
+        ASSERT_TRUE(folder().deleteRecursively());
+        ASSERT_TRUE(folder().createDirectory());
+        ASSERT_TRUE(writePreset("Linked", "Linked").copyFileTo(outside));
+        for (const auto& [name, dataID] : c.files)
+        {
+            const auto file = folder().getChildFile(juce::String::fromUTF8(name));
+            const juce::String id = juce::String::fromUTF8(dataID);
+            if (id == "/")
+                ASSERT_TRUE(file.createDirectory());
+            else if (id == "->")
+                ASSERT_EQ(symlink(outside.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+            else if (id.isEmpty())
+                ASSERT_TRUE(file.replaceWithText("damaged"));
+            else
+                ASSERT_TRUE(writePreset(id, id).copyFileTo(file));
+        }
+        juce::String index = "<sonavire_PresetInformation>";
+        juce::StringArray entries;
+        for (const auto& [dataID, name] : c.entries)
+        {
+            const auto file = juce::String::fromUTF8(name);
+            index << "<Preset><DataID>" << dataID << "</DataID>"
+                  << (file == "-" ? juce::String() : "<File>" + file + "</File>") << "</Preset>";
+            entries.add(juce::String(dataID) + " -> " + (file == "-" ? juce::String() : file));
+        }
+        writeIndexText(index + "</sonavire_PresetInformation>");
+        const auto texts = [](const std::vector<const char*>& utf8)
+        {
+            juce::StringArray all;
+            for (const auto* text : utf8)
+                all.add(juce::String::fromUTF8(text));
+            return all;
+        };
+        entries.addArray(texts(c.added));
+        const auto expected = texts(c.listed);
+
+        restart();
+        const bool allRead = c.entries.size() == c.listed.size() - c.added.size();
+        EXPECT_EQ(listed(libraryNames(allRead)), listed(expected));
+        EXPECT_EQ(listed(indexEntriesOnDisk()), listed(entries)) << "every entry stays";
+
+        restart();
+        auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+        libraries.clear();
+        int code = -1;
+        manager().startReadingPresetLibraries([&code](int result) { code = result; });
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); }));
+        juce::StringArray names;
+        for (int i = 0; i < libraries.getNumPresetData(); ++i)
+            names.add(libraries.getPresetData(i).information.dataID);
+        EXPECT_EQ(listed(names), listed(expected)) << "read away from the message thread";
+        EXPECT_EQ(code == 0, allRead) << code;
+        EXPECT_EQ(listed(indexEntriesOnDisk()), listed(entries));
+        libraries.clear();
+    }
+}
+
+// A file is read only when it must be: the start reads nothing in the folder before its read; a library lying
+// there that is not adopted (a second copy of a DataID, a damaged file) is read once, again only once changed;
+// an import reads the file it replaces (to know it), and nothing else; a read lists again only what the list
+// does not hold.
+TEST_F(PresetFolder, EachFileIsReadOnlyWhenItMustBe)
+{
+    const auto folder = PresetFileManager::getPresetFolder();
+    for (const auto* id : {"One", "Two", "Three"})
+        ASSERT_TRUE(install(id));
+    ASSERT_TRUE(folder.getChildFile("One.isnvrpreset").copyFileTo(folder.getChildFile("One copy.isnvrpreset")));
+    ASSERT_TRUE(folder.getChildFile("Damaged.isnvrpreset").replaceWithText("damaged"));
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    libraries.clear();
+    restart();
+
+    OpenedFiles opened(folder);
+    ASSERT_TRUE(opened.isWatching());
+    const auto readInTheBackground = [&]
+    {
+        manager().startReadingPresetLibraries(nullptr);
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); }));
+    };
+    manager();
+    EXPECT_EQ(opened.takeLibraries(), "{}") << "the start itself";
+    readInTheBackground();
+    EXPECT_EQ(opened.takeLibraries(),
+              "{Damaged.isnvrpreset, One copy.isnvrpreset, One.isnvrpreset, Three.isnvrpreset, Two.isnvrpreset}");
+    ASSERT_EQ(libraries.getNumPresetData(), 3);
+
+    ASSERT_TRUE(install("Four"));
+    EXPECT_EQ(opened.takeLibraries(), "{}") << "an import of a new library";
+    ASSERT_TRUE(manager().importPresetFile(writePreset("Two", "Newer")));
+    EXPECT_EQ(opened.takeLibraries(), "{Two.isnvrpreset}") << "an import that replaces one";
+    readInTheBackground();
+    EXPECT_EQ(opened.takeLibraries(), "{}") << "a read of what is listed";
+    EXPECT_EQ(libraries.getNumPresetData(), 4);
+
+    ASSERT_TRUE(folder.getChildFile("Damaged.isnvrpreset").replaceWithText("damaged again"));
+    x47390_data::PresetLibrary elsewhere;
+    EXPECT_EQ(manager().reloadPresetLibraries(elsewhere), 0);
+    EXPECT_EQ(opened.takeLibraries(),
+              "{Damaged.isnvrpreset, Four.isnvrpreset, One.isnvrpreset, Three.isnvrpreset, Two.isnvrpreset}")
+        << "a reload reads the index's libraries, and what changed";
+    libraries.clear();
 }
 
 // An import is done once the index names it: a preset folder that then cannot be flushed takes nothing back.
@@ -923,7 +1287,8 @@ TEST_F(PresetFolder, AStartKilledAtAnyPointLosesNothing)
             setrlimit(RLIMIT_CORE, &noCore);
             if (stopAtRename && !testsupport::trapRenames())
                 _exit(2);
-            PresetFileManager::getInstance();
+            x47390_data::PresetLibrary libraries;
+            PresetFileManager::getInstance()->reloadPresetLibraries(libraries);
             _exit(0);
         }
         if (child > 0 && delayMs >= 0)

@@ -53,10 +53,17 @@ TEST(PresetFolderOutOfMemory, AFileWhoseReadingRunsOutOfMemoryFailsAndTheNextRel
                   file::ReadError::failedToUncompressZipFile);
         EXPECT_TRUE(failingallocations::hasFailed());
         failingallocations::failOnceAt(0);
-        // The libraries before the one that failed are there, in their order.
-        EXPECT_LT(loaded.getNumPresetData(), libraries);
+        // Every library but the one that failed is there, in its order.
+        EXPECT_EQ(loaded.getNumPresetData(), libraries - 1);
+        juce::StringArray expected, listed;
+        for (int i = 0; i < libraries; ++i)
+            expected.add("Lib" + juce::String(i));
         for (int i = 0; i < loaded.getNumPresetData(); ++i)
-            EXPECT_EQ(loaded.getPresetData(i).information.dataID, "Lib" + juce::String(i));
+            listed.add(loaded.getPresetData(i).information.dataID);
+        for (int i = expected.size(); --i >= 0;)
+            if (!listed.contains(expected[i]))
+                expected.remove(i);
+        EXPECT_EQ(listed, expected);
 
         EXPECT_EQ(PresetFileManager::getInstance()->reloadPresetLibraries(loaded), file::ReadError::noError);
         EXPECT_EQ(loaded.getNumPresetData(), libraries);
@@ -67,7 +74,7 @@ TEST(PresetFolderOutOfMemory, AFileWhoseReadingRunsOutOfMemoryFailsAndTheNextRel
     unsetenv("XDG_CONFIG_HOME");
 }
 
-// A start that finds libraries the index does not name reads them before it adopts them: memory that runs out
+// A read that finds libraries the index does not name reads them before it adopts them: memory that runs out
 // there leaves that library lying as it is, for the next start to adopt.
 TEST(PresetFolderOutOfMemory, AStartThatRunsOutOfMemoryReadingALibraryLeavesItForTheNext)
 {
@@ -93,13 +100,19 @@ TEST(PresetFolderOutOfMemory, AStartThatRunsOutOfMemoryReadingALibraryLeavesItFo
             names.add(entry->getChildElementAllSubText("DataID", {}));
         return names;
     };
+    const auto read = []
+    {
+        x47390_data::PresetLibrary libraries;
+        PresetFileManager::getInstance()->reloadPresetLibraries(libraries);
+    };
     failingallocations::failOnceAt(sizeof(x47390_data::PresetData));
-    EXPECT_NO_THROW(PresetFileManager::getInstance());
+    EXPECT_NO_THROW(read());
     EXPECT_TRUE(failingallocations::hasFailed());
     failingallocations::failOnceAt(0);
     EXPECT_EQ(listed().size(), ids.size() - 1);
 
     delete PresetFileManager::getInstanceWithoutCreating();
+    read();
     auto all = listed();
     all.sort(false);
     EXPECT_EQ(all, ids);
