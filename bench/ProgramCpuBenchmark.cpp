@@ -1,6 +1,6 @@
 // CPU share of the real program (all its threads) while it waits:
 //  1. during a Receive Library from an instrument that answers each message after 2 ms, with the
-//     communication dialog shown (from the first request to the last answer);
+//     communication dialog shown (from the key press to the dialog gone);
 //  2. idle with the instrument connected: the main window alone, the preferences dialog open, the file
 //     chooser open, and the communication dialog showing a failed transfer.
 // The instrument runs in this process on the MIDI socket bridge; the program runs on the X server of
@@ -22,6 +22,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,19 +178,30 @@ struct Figures
     std::vector<double> transferSeconds;
 };
 
-// Starts the program and asks for the library until the first request reaches the instrument (the first
-// Ctrl+L may come before the search has found it: the dialog then says so and is closed).
-bool startReceive(ProgramOnScreen& program, unsigned long window, simulator::SimulatedInstrument& instrument)
+// Asks for the library until the first request reaches the instrument (the first Ctrl+L may come before the
+// search has found it: the dialog then says so and is closed). The share counts from the key press that
+// started the transfer; null when none did.
+std::unique_ptr<Share> startReceive(ProgramOnScreen& program, unsigned long window,
+                                    simulator::SimulatedInstrument& instrument)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
+        auto share = std::make_unique<Share>(program.getPid());
         program.pressKeyIn(window, "Control_L", "l");
         if (waitUntil([&] { return instrument.getCount(MessageKind::programRequest) > 0; }, 3000))
-            return true;
+            return share;
         if (const auto dialog = program.waitForWindow("Receive Library", 3000))
             program.pressKeyIn(dialog, nullptr, "Return");
         pause(1000);
     }
+    return nullptr;
+}
+
+bool isShowing(ProgramOnScreen& program, const juce::String& titleStart)
+{
+    for (const auto& [window, title] : program.windows())
+        if (title.startsWith(titleStart))
+            return true;
     return false;
 }
 
@@ -224,16 +236,16 @@ bool runOnce(const juce::File& executable, const juce::File& scratch, int idleSe
         measureIdle(figures.started);
     }
 
-    // 1. The transfer, from the first request to the last answer.
-    if (!startReceive(program, window, instrument))
+    // 1. The transfer, from the key press to the dialog gone (it closes itself once the library is in).
+    const auto transfer = startReceive(program, window, instrument);
+    if (transfer == nullptr)
         return false;
-    Share transfer(program.getPid());
     if (!waitUntil([&] { return instrument.getCount(MessageKind::octaveRequest) == 6; }, 60000))
         return false;
-    pause(3); // the last answer's delay
-    figures.transfer.add(transfer);
-    figures.transferSeconds.push_back(
-        std::chrono::duration<double>(Clock::now() - transfer.start).count());
+    if (!waitUntil([&] { return !isShowing(program, "Receive Library"); }, 10000))
+        return false;
+    figures.transfer.add(*transfer);
+    figures.transferSeconds.push_back(transfer->seconds());
     if (idleSeconds <= 0)
         return true;
 
@@ -275,7 +287,7 @@ bool runOnce(const juce::File& executable, const juce::File& scratch, int idleSe
     // The instrument stops answering: the dialog shows the failure and waits for OK.
     instrument.injectFault(MessageKind::programRequest, 0, simulator::Fault::silence);
     instrument.clearLog();
-    if (startReceive(program, window, instrument))
+    if (startReceive(program, window, instrument) != nullptr)
     {
         // Failed once nothing more is asked for a while (the time-out and any second try are over).
         int asked = -1;
@@ -338,7 +350,7 @@ int main(int argc, char** argv)
     const auto table = [&](const Figures& shown) {
         std::printf("%-50s %3s %22s %22s %22s\n", "median (lowest-highest)", "runs", "CPU % of one core",
                     "wake-ups/s", "main thread wake-ups/s");
-        line("Receive Library, answers after 2 ms, dialog shown", shown.transfer);
+        line("Receive Library, 2 ms answers, key to dialog gone", shown.transfer);
         std::printf("%-50s     %.2f s\n", "  its wall time", median(shown.transferSeconds));
         line("idle after the start, pointer resting on the window", shown.started);
         line("idle, instrument connected, main window only", shown.idle);

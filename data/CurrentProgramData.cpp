@@ -42,18 +42,32 @@ void CurrentProgramData::setLibraryProgram(int number)
         return;
     kind = libraryProgram;
     presetLibraryNumber = -1;
+    presetRecord = nullptr;
     programNumber = number;
     programChanged();
 }
 
 void CurrentProgramData::setPresetProgram(int presetLibrary, int number)
 {
-    if (kind == presetProgram && presetLibraryNumber == presetLibrary && programNumber == number)
+    if (kind == presetProgram && getPresetLibraryNumber() == presetLibrary && programNumber == number)
         return;
     kind = presetProgram;
     presetLibraryNumber = presetLibrary;
+    const auto& presets = DataCenter::getInstance()->getPresetLibrary();
+    presetRecord = presetLibrary >= 0 && presetLibrary < presets.getNumPresetData()
+                       ? &presets.getPresetData(presetLibrary)
+                       : nullptr;
     programNumber = number;
     programChanged();
+}
+
+int CurrentProgramData::getPresetLibraryNumber() const noexcept
+{
+    if (kind == presetProgram && presetRecord != nullptr)
+        if (auto* dataCenter = DataCenter::getInstanceWithoutCreating())
+            if (const int index = dataCenter->getPresetLibrary().indexOf(presetRecord); index >= 0)
+                return index;
+    return presetLibraryNumber;
 }
 
 void CurrentProgramData::clearProgram()
@@ -62,6 +76,7 @@ void CurrentProgramData::clearProgram()
         return;
     kind = none;
     presetLibraryNumber = -1;
+    presetRecord = nullptr;
     programNumber = -1;
     programChanged();
 }
@@ -79,9 +94,10 @@ const ProgramData& CurrentProgramData::getProgramData() const
     if (kind == presetProgram)
     {
         auto& presets = dataCenter->getPresetLibrary();
-        if (presetLibraryNumber < presets.getNumPresetData() && programNumber <= 499)
+        const int library = getPresetLibraryNumber();
+        if (library < presets.getNumPresetData() && programNumber <= 499)
         {
-            auto& preset = presets.getPresetData(presetLibraryNumber);
+            auto& preset = presets.getPresetData(library);
             // A negative number passes the test above and reaches the preset
             // library's spare program.
             return preset.getProgramData(programNumber);

@@ -11,6 +11,7 @@
 
 namespace x47390_data
 {
+class PresetData;
 class CurrentProgramDataObserver
 {
 public:
@@ -58,7 +59,9 @@ public:
     void refresh();
 
     int getKind() const noexcept { return kind; }
-    int getPresetLibraryNumber() const noexcept { return presetLibraryNumber; }
+    // The chosen preset library's place in the list, which a read or an import that lists a library before it
+    // moves on.
+    int getPresetLibraryNumber() const noexcept;
     int getProgramNumber() const noexcept { return programNumber; }
 
     // The program table's selected rows when the holder is made: it starts as their program when there is one
@@ -74,6 +77,9 @@ private:
 
     int kind = none;
     int presetLibraryNumber = -1;
+    // The chosen preset library's record while the list holds it: it keeps its record when libraries are
+    // listed before it.
+    const PresetData* presetRecord = nullptr;
     int programNumber = -1;
 
     JUCE_DECLARE_NON_COPYABLE(CurrentProgramData)

@@ -136,4 +136,12 @@ void PresetLibrary::addPresetData(std::unique_ptr<PresetData> preset)
     jassert(preset != nullptr);
     presets.push_back(std::move(preset));
 }
+
+int PresetLibrary::indexOf(const PresetData* record) const noexcept
+{
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].get() == record)
+            return (int) i;
+    return -1;
+}
 } // namespace x47390_data

@@ -182,3 +182,28 @@ TEST_F(CurrentProgram, ResolvingProgramsAndPresets)
                                                                        // lookup
     EXPECT_NE(spare, &defaultProgram);
 }
+
+// A background read or an import may list libraries before the chosen one: the choice stays on its library.
+TEST_F(CurrentProgram, APresetProgramStaysOnItsLibraryWhenOthersAreListedBeforeIt)
+{
+    addPresetLibraries();
+    auto& presets = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    holder().setPresetProgram(1, 3);
+    const auto* chosen = &holder().getProgramData();
+
+    auto held = presets.takeAll();
+    presets.addPresetData(std::make_unique<x47390_data::PresetData>());
+    for (auto& record : held)
+        presets.addPresetData(std::move(record));
+
+    EXPECT_EQ(holder().getPresetLibraryNumber(), 2);
+    EXPECT_EQ(&holder().getProgramData(), chosen);
+    EXPECT_EQ(holder().getProgramData().getName(), "Second      ");
+
+    // A library replaced by a new record: the choice keeps its place, as before.
+    held = presets.takeAll();
+    held[2] = std::make_unique<x47390_data::PresetData>();
+    for (auto& record : held)
+        presets.addPresetData(std::move(record));
+    EXPECT_EQ(holder().getPresetLibraryNumber(), 1);
+}
