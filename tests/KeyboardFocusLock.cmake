@@ -12,6 +12,7 @@ foreach(_test IN ITEMS
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
-    PreferencesDialogTest.TheFocusedControlWearsTheRing)
+    PreferencesDialogTest.TheFocusedControlWearsTheRing
+    PresetWindowTest.ItsListTakesTheKeyboardWithTheWindowAndWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()
