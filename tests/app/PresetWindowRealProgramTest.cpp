@@ -68,7 +68,7 @@ bool rowLooksSelected(const juce::Image& mainShot, int row)
 // beside it where the sign of a read still under way would lie.
 bool factoryLibraryListed(const juce::Image& presetShot)
 {
-    return hasLightPixels(presetShot, {20, 5, 150, 15}) && presetShot.getPixelAt(presetBounds.getWidth() - 10, 2)
+    return hasLightPixels(presetShot, {20, 5, 150, 15}) && presetShot.getPixelAt(presetBounds.getWidth() - 10, 12)
                                                                    == juce::Colour(0xff111111);
 }
 
