@@ -317,7 +317,11 @@ TEST_F(PresetList, LibrariesArrivingDuringAReadAddOnlyTheirOwnRows)
         }
         EXPECT_EQ(list.getRootItem()->getSubItem(3), openedRow);
         EXPECT_TRUE(openedRow->isOpen());
-        EXPECT_TRUE(program(list, 3, 7).isSelected());
+        // Between two steps a key moves the selection on from where the last one left it.
+        const int selected = 7 + done / step - 1;
+        EXPECT_EQ(list.getTreeView().getSelectedItem(0), &program(list, 3, selected));
+        EXPECT_TRUE(press(list, juce::KeyPress(juce::KeyPress::downKey)));
+        EXPECT_EQ(list.getTreeView().getSelectedItem(0), &program(list, 3, selected + 1));
     }
 
     EXPECT_TRUE(list.getReadingSign().isVisible());
