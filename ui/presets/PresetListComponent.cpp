@@ -92,12 +92,12 @@ public:
         g.fillRect(bar.withWidth(bar.getWidth() * fraction));
     }
 
-    juce::String text;
-    float fraction = 0.0f;
-
 private:
     static constexpr int barHeight = 3;
     static constexpr int textMargin = 4;
+
+    juce::String text;
+    float fraction = 0.0f;
 };
 
 PresetListComponent::Tree::Tree() : juce::TreeView("Preset List")
@@ -256,6 +256,8 @@ void PresetListComponent::preferencesDataChanged()
     treeView->setRootItem(nullptr);
     rebuildTree();
     treeView->setRootItem(rootItem.get());
+    // The sign's text follows the list's font size.
+    resized();
 }
 
 void PresetListComponent::rebuildTree()
