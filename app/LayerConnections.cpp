@@ -1,6 +1,7 @@
 #include "app/LayerConnections.h"
 
 #include "app/ApplicationMenuManager.h"
+#include "app/CJQZClipboard.h"
 #include "app/DocumentOperations.h"
 #include "files/PresetFileManager.h"
 #include "midi/MidiCommunicationManager.h"
@@ -46,5 +47,6 @@ void connectLayers()
     shell.loadUserUnitFile = loadUserUnitFile;
     shell.importScalaTuning = [] { x47390_menu::ApplicationMenuCommands().importScalaTuning(); };
     shell.importScalaKeyboardMap = [] { x47390_menu::ApplicationMenuCommands().importScalaKeyboardMap(); };
+    shell.copyProgram = [](const x47390_data::ProgramData& program) { CJQZClipboard().copyProgram(program); };
 }
 } // namespace x47390_application

@@ -230,7 +230,7 @@ std::vector<std::pair<unsigned long, juce::String>> ProgramOnScreen::windows()
     return found;
 }
 
-unsigned long ProgramOnScreen::waitForWindow(const juce::String& titleStart, int timeoutMs)
+unsigned long ProgramOnScreen::waitForWindow(const juce::String& titleStart, int timeoutMs, int settleMs)
 {
     const auto find = [&]() -> unsigned long
     {
@@ -243,7 +243,7 @@ unsigned long ProgramOnScreen::waitForWindow(const juce::String& titleStart, int
     while (find() == 0 && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // Let it settle: the toolkit may replace a new window right after showing it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     return find();
 }
 
@@ -347,7 +347,11 @@ ProgramOnScreen::Response ProgramOnScreen::respondTo(unsigned long window, const
                           {
                               response.lastDamageMs = millisecondsSince(pressed);
                               if (isNew(reinterpret_cast<const XDamageNotifyEvent&>(event).drawable))
+                              {
                                   response.newWindowDrawnMs = response.lastDamageMs;
+                                  if (response.newWindowFirstDrawnMs < 0)
+                                      response.newWindowFirstDrawnMs = response.newWindowDrawnMs;
+                              }
                           }
                       });
     }

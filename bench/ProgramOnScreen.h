@@ -59,8 +59,8 @@ public:
     // The program's mapped top-level windows (found by _NET_WM_PID on a server without a window manager), with
     // their titles.
     std::vector<std::pair<unsigned long, juce::String>> windows();
-    // A window whose title starts with the text, once it has settled; 0 when none came within the time.
-    unsigned long waitForWindow(const juce::String& titleStart, int timeoutMs = 20000);
+    // A window whose title starts with the text, once it has settled for settleMs; 0 when none came within the time.
+    unsigned long waitForWindow(const juce::String& titleStart, int timeoutMs = 20000, int settleMs = 300);
     // The window's size.
     std::pair<int, int> sizeOf(unsigned long window);
 
@@ -78,7 +78,8 @@ public:
     {
         double firstMapMs = -1;       // a window made since the press mapped
         double lastMapMs = -1;        // the last such map (the toolkit may replace a window just shown)
-        double newWindowDrawnMs = -1; // the last drawing into a window made since the press
+        double newWindowFirstDrawnMs = -1; // the first drawing into a window made since the press
+        double newWindowDrawnMs = -1;      // the last drawing into a window made since the press
         double lastDamageMs = -1;     // the last drawing into any of the windows before the screen rested
     };
     // Presses the key in the window and follows the screen until nothing was drawn into the window, nor into a

@@ -16,6 +16,7 @@ foreach(_test IN ITEMS
     FavoriteKeyboardTest.ASlotTakenIsLetGoWhenTheKeyboardLeavesTheLiveSet
     FavoriteKeyboardTest.ReturnMakesTheSlotsProgramCurrent
     MainWindowTest.EveryWindowHandsTheCommandKeysToTheCommands
-    PreferencesDialogTest.TheFocusedControlWearsTheRing)
+    PreferencesDialogTest.TheFocusedControlWearsTheRing
+    PresetWindowTest.ItsListTakesTheKeyboardWithTheWindowAndWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
 endforeach()

@@ -1,8 +1,9 @@
 // The preset window of the real program: opened at start-up at its stored bounds, a clicked preset
 // made the current program, and preset programs dragged with the real mouse from it onto the program
-// table of the main window.
+// table of the main window; opened by Ctrl+P and used from the keyboard alone.
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/KeyboardFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -63,16 +64,50 @@ bool rowLooksSelected(const juce::Image& mainShot, int row)
     return mainShot.getPixelAt(700, p.y).getBrightness() > 0.12f;
 }
 
+// The factory library's row drawn at the top of the list: its name's light pixels, and the list's own black
+// beside it where the sign of a read still under way would lie.
+bool factoryLibraryListed(const juce::Image& presetShot)
+{
+    return hasLightPixels(presetShot, {20, 5, 150, 15}) && presetShot.getPixelAt(presetBounds.getWidth() - 10, 12)
+                                                                   == juce::Colour(0xff111111);
+}
+
+// The focus ring's pixels in an area of the preset window.
+int ringPixels(const juce::Image& presetShot, juce::Rectangle<int> area)
+{
+    return uitest::countPixelsNear(presetShot, area);
+}
+
+// The header's program display, which shows the current program.
+const juce::Rectangle<int> programDisplay(560, 40, 230, 50);
+
+// Whether the texts of the name cells of the program table rows 5 and 7 are alike and unlike those of rows 6 and 8.
+bool rowsFiveAndSevenAlone(const juce::Image& shot)
+{
+    return nameCellText(shot, 5) == nameCellText(shot, 7) && nameCellText(shot, 5) != nameCellText(shot, 6)
+           && nameCellText(shot, 6) == nameCellText(shot, 8);
+}
+
+std::vector<std::pair<juce::String, juce::String>> preferencesBeside(bool showPresetWindow)
+{
+    return {{"ShowPresetWindow", showPresetWindow ? "1" : "0"},
+            {"ProgramListHeight", "25"},
+            {"PresetWindowPositionX", "0"},
+            {"PresetWindowPositionY", "0"},
+            {"PresetWindowWidth", juce::String(presetBounds.getWidth())},
+            {"PresetWindowHeight", juce::String(presetBounds.getHeight())},
+            {"MainWindowPositionX", juce::String(mainX)},
+            {"MainWindowPositionY", "0"},
+            {"MainWindowHeight", "700"},
+            {"AutoReceive", "0"}};
+}
+
 } // namespace
 
 TEST_P(PresetWindowRealProgram, OpensAtItsBoundsAndItsProgramsAreDraggedIntoTheProgramTable)
 {
     testsupport::TemporaryFolder config;
-    ASSERT_TRUE(RealProgram::writePreferences(
-        config.get(), {{"ShowPresetWindow", "1"}, {"ProgramListHeight", "25"}, {"PresetWindowPositionX", "0"},
-                       {"PresetWindowPositionY", "0"}, {"PresetWindowWidth", "280"}, {"PresetWindowHeight", "600"},
-                       {"MainWindowPositionX", juce::String(mainX)}, {"MainWindowPositionY", "0"},
-                       {"MainWindowHeight", "700"}, {"AutoReceive", "0"}}));
+    ASSERT_TRUE(RealProgram::writePreferences(config.get(), preferencesBeside(true)));
     RealProgram::Options options;
     options.configHome = config.get();
     options.windowManager = GetParam();
@@ -100,19 +135,18 @@ TEST_P(PresetWindowRealProgram, OpensAtItsBoundsAndItsProgramsAreDraggedIntoTheP
 
     // Open the factory library, once it has been read and its row painted: its first program row gets its text.
     ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 0); }));
-    ASSERT_TRUE(waitFor([&] { return hasLightPixels(program.screenshot(presets), {20, 5, 150, 15}); }));
+    ASSERT_TRUE(waitFor([&] { return factoryLibraryListed(program.screenshot(presets)); }));
     program.clickIn(presets, {8, 12});
     ASSERT_TRUE(waitFor([&] { return hasLightPixels(program.screenshot(presets), {40, 25 + 5, 150, 15}); }));
 
     // A click makes the preset current: the header shows it, and no program row stays selected.
-    const juce::Rectangle<int> display(560, 40, 230, 50);
-    const auto headerBefore = program.screenshot(main).getClippedImage(display);
+    const auto headerBefore = program.screenshot(main).getClippedImage(programDisplay);
     program.clickIn(presets, presetRow(2));
     ASSERT_TRUE(waitFor(
         [&]
         {
             const auto shot = program.screenshot(main);
-            return !rowLooksSelected(shot, 0) && differ(shot.getClippedImage(display), headerBefore);
+            return !rowLooksSelected(shot, 0) && differ(shot.getClippedImage(programDisplay), headerBefore);
         }));
 
     // Two drags of the second preset program, onto rows 5 and 7 of the table.
@@ -134,13 +168,94 @@ TEST_P(PresetWindowRealProgram, OpensAtItsBoundsAndItsProgramsAreDraggedIntoTheP
         [&]
         {
             shot = program.screenshot(main);
-            return nameCellText(shot, 5) == nameCellText(shot, 7) && nameCellText(shot, 5) != nameCellText(shot, 6)
-                   && nameCellText(shot, 6) == nameCellText(shot, 8);
+            return rowsFiveAndSevenAlone(shot);
         });
     EXPECT_EQ(nameCellText(shot, 5), nameCellText(shot, 7));
     EXPECT_NE(nameCellText(shot, 5), nameCellText(shot, 6));
     EXPECT_EQ(nameCellText(shot, 6), nameCellText(shot, 8));
     // The edited library would be questioned on quitting: the test's end stops the program.
+}
+
+// Opened by Ctrl+P, the window's list has the keyboard at once and shows it with the focus ring. The arrows open
+// the factory library and take one of its programs, which Ctrl+C copies and Ctrl+V pastes into the program table;
+// the mouse's drag of the same program still works beside them.
+TEST_P(PresetWindowRealProgram, ItsListAnswersTheKeyboardWithoutAClick)
+{
+    testsupport::TemporaryFolder config;
+    ASSERT_TRUE(RealProgram::writePreferences(config.get(), preferencesBeside(false)));
+    RealProgram::Options options;
+    options.configHome = config.get();
+    options.windowManager = GetParam();
+    RealProgram program(options);
+    ASSERT_TRUE(program.isStarted());
+    const auto main = program.waitForMainWindow();
+    ASSERT_NE(main, 0u) << program.getOutput();
+    const juce::Point<int> rest(program.getWindowBounds(main).getWidth() - 20, 10);
+    const auto waitFor = [&](const std::function<bool()>& condition)
+    { return program.waitWhileMoving(main, rest, condition); };
+    ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 0); }));
+
+    ASSERT_TRUE(program.focusWindow(main));
+    program.pressKeyIn(main, "ctrl+p");
+    const auto presets = program.waitForTitle("Presets");
+    ASSERT_NE(presets, 0u) << program.getOutput();
+    const auto presetShot = [&] { return program.screenshot(presets); };
+    const juce::Rectangle<int> allRows(presetBounds.getWidth(), presetBounds.getHeight());
+    const auto row = [](int index) { return juce::Rectangle<int>(0, 25 * index, presetBounds.getWidth(), 25); };
+    // No click: the ring round all the rows says the list has the keyboard.
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto shot = presetShot();
+            return factoryLibraryListed(shot) && ringPixels(shot, allRows) > 500;
+        }))
+        << program.describeDesktop();
+    program.keepScreenshot(presets, "presets/keys-opened");
+
+    // Down takes the library's row, which wears the ring; Right opens it.
+    program.pressKey("Down");
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto shot = presetShot();
+            return ringPixels(shot, row(0)) > 100 && ringPixels(shot, allRows.withTrimmedTop(30)) == 0;
+        }));
+    program.pressKey("Right");
+    ASSERT_TRUE(waitFor([&] { return hasLightPixels(presetShot(), {40, 25 + 5, 150, 15}); }));
+
+    // Two rows down: the second program is selected and current.
+    const auto headerBefore = program.screenshot(main).getClippedImage(programDisplay);
+    program.pressKey("Down");
+    program.pressKey("Down");
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            const auto shot = presetShot();
+            return shot.getPixelAt(250, 25 * 2 + 12) == juce::Colour(0xff333333) && ringPixels(shot, row(2)) > 100
+                   && differ(program.screenshot(main).getClippedImage(programDisplay), headerBefore);
+        }));
+    program.keepScreenshot(presets, "presets/keys-program");
+
+    // Ctrl+C there, Ctrl+V on row 5 of the table; the mouse drags the same program onto row 7.
+    program.pressKey("ctrl+c");
+    const auto title = program.getTitle(main);
+    ASSERT_TRUE(program.focusWindow(main));
+    program.clickIn(main, tableRow(5));
+    ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 5); }));
+    program.pressKeyIn(main, "ctrl+v");
+    ASSERT_TRUE(waitFor([&] { return program.getTitle(main) != title; })) << program.getTitle(main);
+    EXPECT_TRUE(program.getTitle(main).endsWith(" (edited)"));
+    const auto inMain = [&](juce::Point<int> mainPoint)
+    { return mainPoint + program.getWindowBounds(main).getPosition() - program.getWindowBounds(presets).getPosition(); };
+    program.drag(presets, presetRow(2), inMain(tableRow(7)));
+    EXPECT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 7); }));
+
+    // Row 0 selected and the page shown afresh: rows 5 and 7 hold the preset's name, rows 6 and 8 their own.
+    program.clickIn(main, tableRow(0));
+    program.clickIn(main, {3 * 940 / 12, 20 + 85 + 15});
+    program.clickIn(main, {940 / 12, 20 + 85 + 15});
+    ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 0); }));
+    EXPECT_TRUE(waitFor([&] { return rowsFiveAndSevenAlone(program.screenshot(main)); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, PresetWindowRealProgram, ::testing::Bool(),

@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace x47390_data
+{
+class ProgramData;
+}
+
 namespace ui
 {
 // What the windows ask of the application shell, which connects it at start-up: its commands (for the menu bar, keys
@@ -21,6 +26,8 @@ struct ShellServices
     std::function<void(const juce::File& file, int slotIndex, int unitKindCode)> loadUserUnitFile;
     std::function<void()> importScalaTuning;
     std::function<void()> importScalaKeyboardMap;
+    // A program onto the program clipboard, for Paste in the program table.
+    std::function<void(const x47390_data::ProgramData&)> copyProgram;
 
     static ShellServices& get();
 

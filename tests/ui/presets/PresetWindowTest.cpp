@@ -1,3 +1,5 @@
+#include "tests/support/RealProgram.h"
+#include "tests/ui/KeyboardFocus.h"
 #include "tests/ui/ListTestSupport.h"
 #include "ui/presets/PresetListComponent.h"
 #include "ui/presets/PresetWindowManager.h"
@@ -91,4 +93,49 @@ TEST_F(PresetWindowTest, WithoutAStoredPositionItOpensCentredAtItsNaturalSize)
     delete x47390_ui::PresetWindowManager::getInstanceWithoutCreating();
     EXPECT_EQ(storedBounds(), opened);
     EXPECT_TRUE(preferences().getBoolValue("ShowPresetWindow", false));
+}
+
+// Opened, and given the keyboard by the desktop, the window hands it to its list at once, which wears the focus
+// ring round its rows: the arrows work without a click first.
+TEST_F(PresetWindowTest, ItsListTakesTheKeyboardWithTheWindowAndWearsTheRing)
+{
+    auto& presets = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    for (int i = 0; i < 2; ++i)
+    {
+        x47390_data::PresetData preset;
+        preset.information.name = "Library " + juce::String(i);
+        presets.addPresetData(preset);
+    }
+    manager().showPresetWindow();
+    auto* window = manager().getPresetWindow();
+    ASSERT_NE(window, nullptr);
+    auto* list = dynamic_cast<PresetListComponent*>(window->getContentComponent());
+    ASSERT_NE(list, nullptr);
+    auto& tree = list->getTreeView();
+
+    // Another test's window on the shared display may take the keyboard meanwhile: the window asks again, as
+    // a user's click on it would.
+    ASSERT_TRUE(testsupport::runMessageLoopUntil(
+        [&]
+        {
+            auto* peer = window->getPeer();
+            if (peer != nullptr && !peer->isFocused())
+                peer->grabFocus();
+            return tree.hasKeyboardFocus(true);
+        }));
+
+    const auto ringPixels = [&](juce::Rectangle<int> area)
+    {
+        const auto shot = list->createComponentSnapshot(list->getLocalBounds());
+        return uitest::countPixelsNear(shot, area);
+    };
+    EXPECT_GT(ringPixels(tree.getBounds()), 100) << "round all rows while none is selected";
+
+    const juce::KeyPress down(juce::KeyPress::downKey);
+    ASSERT_TRUE(juce::Component::getCurrentlyFocusedComponent()->keyPressed(down));
+    drain();
+    EXPECT_EQ(tree.getSelectedItem(0), list->getRootItem()->getSubItem(0));
+    EXPECT_GT(ringPixels({0, 0, tree.getWidth(), 25}), 50);
+    EXPECT_EQ(ringPixels({0, 30, tree.getWidth(), tree.getHeight() - 30}), 0);
+    testsupport::keepImage(list->createComponentSnapshot(list->getLocalBounds()), "presets/focus-ring");
 }
