@@ -1,9 +1,9 @@
 // The real program from start to end, seen from outside: its preferences file, where its window opens,
 // its title, the files named on its command line, a second start, quitting and signals.
 #include "tests/app/ShellTestSupport.h"
+#include "tests/files/FileSavingTestSupport.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/UnusualFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -680,11 +680,11 @@ TEST_F(RealProgramStartup, ASecondStartHandsOverWhateverTheLockFileAndThePathLen
         ASSERT_TRUE(target.replaceWithText(notes, false, false, "\n"));
         if (kind == Kind::linkedLockFile)
             ASSERT_TRUE(target.createSymbolicLink(preferences.getChildFile("sonavire-sound-librarian.lock"), false));
-        std::unique_ptr<testsupport::UnwritableFolder> unwritable;
+        std::unique_ptr<ziptest::ImmutableFile> unwritable;
         if (kind == Kind::readOnlyFolder)
         {
-            unwritable = std::make_unique<testsupport::UnwritableFolder>(preferences);
-            ASSERT_TRUE(unwritable->isUnwritable());
+            unwritable = std::make_unique<ziptest::ImmutableFile>(preferences);
+            ASSERT_TRUE(unwritable->isImmutable());
         }
         juce::StringArray environment;
         if (kind == Kind::longPathWithoutRuntimeFolder)

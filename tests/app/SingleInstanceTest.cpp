@@ -2,6 +2,7 @@
 // its runtime folder, programs of separate folders run side by side, and a start that cannot reach the running
 // program ends its wait when its time is up or a signal asks it to.
 #include "app/SingleInstance.h"
+#include "tests/files/FileSavingTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnusualFiles.h"
 
@@ -175,12 +176,12 @@ TEST_F(SingleInstanceTest, AFolderWithoutALockFileOfOursStillKeepsOneProgramAndW
         const auto lockPath = lock.getFullPathName().toStdString(), elsewherePath = elsewhere.getFullPathName().toStdString();
         if (kind != Kind::linkToNowhere)
             ASSERT_TRUE(elsewhere.replaceWithText(content));
-        std::unique_ptr<testsupport::UnwritableFolder> unwritable;
+        std::unique_ptr<ziptest::ImmutableFile> unwritable;
         switch (kind)
         {
         case Kind::readOnlyFolder:
-            unwritable = std::make_unique<testsupport::UnwritableFolder>(preferencesFolder);
-            ASSERT_TRUE(unwritable->isUnwritable());
+            unwritable = std::make_unique<ziptest::ImmutableFile>(preferencesFolder);
+            ASSERT_TRUE(unwritable->isImmutable());
             break;
         case Kind::symbolicLink:
         case Kind::linkToNowhere:

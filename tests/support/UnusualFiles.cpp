@@ -10,10 +10,8 @@
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
-#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sys/fsuid.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -176,48 +174,6 @@ UnprivilegedFileAccess::~UnprivilegedFileAccess()
 {
     ::setfsuid(previousUser);
     ::setfsgid(previousGroup);
-}
-
-namespace
-{
-// Sets or clears the immutable attribute of a folder; false when the file system or the process cannot.
-bool setImmutable(const juce::File& folder, bool on)
-{
-    const int fd = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-}
-} // namespace
-
-UnwritableFolder::UnwritableFolder(const juce::File& unwritable) : folder(unwritable)
-{
-    ::chmod(folder.getFullPathName().toRawUTF8(), 0555);
-    if (::geteuid() == 0)
-        immutable = setImmutable(folder, true);
-}
-
-UnwritableFolder::~UnwritableFolder()
-{
-    if (immutable)
-        setImmutable(folder, false);
-    ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
-}
-
-bool UnwritableFolder::isUnwritable() const
-{
-    const auto probe = folder.getChildFile("probe").getFullPathName();
-    const int fd = ::open(probe.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true;
-    ::close(fd);
-    ::unlink(probe.toRawUTF8());
-    return false;
 }
 
 FsyncRecorder::FsyncRecorder()

@@ -59,24 +59,6 @@ private:
     bool active = false;
 };
 
-// While it lives, the folder takes no new file and loses none, for root as well (whom permissions do not stop):
-// read-only permissions and, for root, the immutable attribute. Its files' contents stay writable.
-class UnwritableFolder
-{
-public:
-    explicit UnwritableFolder(const juce::File& folder);
-    ~UnwritableFolder();
-    UnwritableFolder(const UnwritableFolder&) = delete;
-    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
-
-    // True when a file cannot be made in the folder now.
-    bool isUnwritable() const;
-
-private:
-    juce::File folder;
-    bool immutable = false;
-};
-
 // Makes the calling thread meet a file system without nameless files: from now on its opens with O_TMPFILE
 // fail with EOPNOTSUPP. It cannot be undone: call it on a thread or in a child process of its own. False when
 // the system cannot filter the thread's calls.
