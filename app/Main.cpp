@@ -40,7 +40,7 @@ juce::String programCommandLine;
 x47390_application::ShutdownSignals* shutdownSignals = nullptr;
 x47390_application::PresetIndexLockWait* presetIndexLockWait = nullptr;
 
-// Ends as the last signal ends a program that has nothing to save (left).
+// Ends by the last signal, as a program without a handler of its own would: nothing is left to save.
 [[noreturn]] void endAsSignalled()
 {
     const int signal = x47390_application::ShutdownSignals::getLastSignal();

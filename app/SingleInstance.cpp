@@ -304,8 +304,8 @@ SingleInstance::Role SingleInstance::acquireOrHandOver(const juce::String& comma
             if (outcome != HandOver::notReached)
                 return outcome == HandOver::done ? Role::handedOver : Role::interrupted;
         }
-        if (platform::waitForEvents(-1, 0, std::min(deadline, Clock::now() + std::chrono::milliseconds(retryIntervalMs)),
-                                    stopFd) == platform::WaitOutcome::stopped)
+        const auto retry = std::min(deadline, Clock::now() + std::chrono::milliseconds(retryIntervalMs));
+        if (platform::waitForEvents(-1, 0, retry, stopFd) == platform::WaitOutcome::stopped)
             return Role::interrupted;
     }
 }

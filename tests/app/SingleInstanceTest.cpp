@@ -117,9 +117,9 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningProgramWhateverEitherRunt
         {
             for (const auto later : {Runtime::own, Runtime::none, Runtime::another})
             {
+                const auto pathLength = preferences(folderName).getFullPathName().length();
                 SCOPED_TRACE(juce::String("first: ") + nameOf(first) + ", later: " + nameOf(later) +
-                             ", preferences path of " + juce::String(preferences(folderName).getFullPathName().length()) +
-                             " bytes");
+                             ", preferences path of " + juce::String(pathLength) + " bytes");
                 SingleInstance running(preferences(folderName), runtime(first));
                 ASSERT_EQ(running.acquireOrHandOver("first"), Role::first);
                 juce::StringArray received;
@@ -173,7 +173,8 @@ TEST_F(SingleInstanceTest, AFolderWithoutALockFileOfOursStillKeepsOneProgramAndW
         const auto preferencesFolder = folder.file("preferences"), elsewhere = folder.file("elsewhere.txt");
         ASSERT_TRUE(preferencesFolder.createDirectory());
         const auto lock = preferencesFolder.getChildFile("sonavire-sound-librarian.lock");
-        const auto lockPath = lock.getFullPathName().toStdString(), elsewherePath = elsewhere.getFullPathName().toStdString();
+        const auto lockPath = lock.getFullPathName().toStdString();
+        const auto elsewherePath = elsewhere.getFullPathName().toStdString();
         if (kind != Kind::linkToNowhere)
             ASSERT_TRUE(elsewhere.replaceWithText(content));
         std::unique_ptr<ziptest::ImmutableFile> unwritable;
