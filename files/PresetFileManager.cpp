@@ -451,7 +451,7 @@ PresetFileManager::PresetFileManager()
     const IndexLock lock(folder);
     if (!lock.allowsChanges())
     {
-        // What another program is changing is neither adopted nor kept aside; the start that waited ends.
+        // Nothing another program may be changing is adopted or kept aside: this manager lists no library.
         indexRoot = std::make_unique<juce::XmlElement>(indexRootName);
         return;
     }
