@@ -3,6 +3,7 @@
 #include "app/ApplicationStartupProcess.h"
 #include "app/CommandLineProcessor.h"
 #include "app/FileCommands.h"
+#include "app/PresetIndexLockWait.h"
 #include "app/ShutdownSignals.h"
 #include "app/SingleInstance.h"
 #include "midi/MidiCommunicationManager.h"
@@ -37,6 +38,16 @@ x47390_application::SingleInstance* singleInstance = nullptr;
 // Made from the program's arguments themselves: the toolkit's own joins them so that some names break apart.
 juce::String programCommandLine;
 x47390_application::ShutdownSignals* shutdownSignals = nullptr;
+x47390_application::PresetIndexLockWait* presetIndexLockWait = nullptr;
+
+// Ends by the last signal, as a program without a handler of its own would: nothing is left to save.
+[[noreturn]] void endAsSignalled()
+{
+    const int signal = x47390_application::ShutdownSignals::getLastSignal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
 
 class sonavireLibrarianApplication : public juce::JUCEApplication
 {
@@ -68,6 +79,17 @@ public:
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
 
         initializeApplicationState();
+        if (presetIndexLockWait != nullptr)
+        {
+            // Another program kept the preset folder locked, or a signal ended the wait: no window comes.
+            if (presetIndexLockWait->hasEndedTheStart())
+            {
+                setApplicationReturnValue(1);
+                quit();
+                return;
+            }
+            presetIndexLockWait->startIsOver();
+        }
 
         x47390_ui::MainWindowManager::getInstance()->createMainWindow(getApplicationName());
 
@@ -228,14 +250,7 @@ int main(int argc, char* argv[])
         case x47390_application::SingleInstance::Role::failed:
             std::fprintf(stderr, "sonavire Sound Librarian runs already but does not answer.\n");
             return 1;
-        case x47390_application::SingleInstance::Role::interrupted:
-        {
-            // Ends as the signal ends a program that has nothing to save yet.
-            const int signal = x47390_application::ShutdownSignals::getLastSignal();
-            std::signal(signal, SIG_DFL);
-            std::raise(signal);
-            return 128 + signal;
-        }
+        case x47390_application::SingleInstance::Role::interrupted: endAsSignalled();
         case x47390_application::SingleInstance::Role::first: break;
     }
     singleInstance = &instance;
@@ -251,9 +266,14 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "sonavire Sound Librarian: cannot open the display \"%s\".\n", display);
         return 1;
     }
+    x47390_application::PresetIndexLockWait indexLockWait(signals.getSignalledFd());
+    presetIndexLockWait = &indexLockWait;
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = platform::runApplication(argc, const_cast<const char**>(argv));
     singleInstance = nullptr;
     shutdownSignals = nullptr;
+    presetIndexLockWait = nullptr;
+    if (indexLockWait.wasStartStopped())
+        endAsSignalled();
     return result;
 }

@@ -1,10 +1,14 @@
 #include "app/SingleInstance.h"
 
+#include "platform/system/FileNameBytes.h"
+#include "platform/system/StoppableWait.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,50 +26,39 @@ namespace x47390_application
 namespace
 {
 constexpr const char* lockFileName = "sonavire-sound-librarian.lock";
-constexpr const char* socketFileName = "sonavire-sound-librarian.socket";
+constexpr const char* socketNamePrefix = "sonavire-sound-librarian-";
+// Begins the name of an abstract socket, where the address has a zero byte.
+constexpr char abstractMark = '@';
 constexpr char acknowledgement = 'A';
 constexpr int retryIntervalMs = 50;
 // Later starts that are still sending at once; more are turned away.
 constexpr size_t maximumPendingConnections = 8;
-// The lock file holds the socket's path and a line end; a longer text is not ours.
+// The lock file holds the socket's name and a line end; a longer text is not ours.
 constexpr size_t maximumRecordSize = 4096;
 
 using Clock = std::chrono::steady_clock;
 
-bool makeAddress(const std::string& path, sockaddr_un& address)
+bool isAbstract(const std::string& name) { return !name.empty() && name[0] == abstractMark; }
+
+// The address of a socket name as getSocketName gives it; false when it is none or does not fit.
+bool makeAddress(const std::string& name, sockaddr_un& address, socklen_t& size)
 {
-    if (path.empty() || path.size() >= sizeof(address.sun_path))
-        return false;
     address = {};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-enum class Wait
-{
-    ready,
-    timedOut,
-    stopped
-};
-
-// Waits for the events on fd (none when fd is negative) until the deadline, or until stopFd is readable.
-Wait waitFor(int fd, short events, Clock::time_point deadline, int stopFd)
-{
-    pollfd entries[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
-    for (;;)
+    if (isAbstract(name))
     {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int result = ::poll(entries, 2, (int) std::max<long long>(0, left));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result > 0 && entries[1].revents != 0)
-            return Wait::stopped;
-        if (result > 0 && entries[0].revents != 0)
-            return Wait::ready;
-        if (result < 0 || left <= 0)
-            return Wait::timedOut;
+        // The mark's place takes the zero byte; the name is not terminated.
+        if (name.size() < 2 || name.size() > sizeof(address.sun_path))
+            return false;
+        std::memcpy(address.sun_path + 1, name.data() + 1, name.size() - 1);
+        size = (socklen_t) (offsetof(sockaddr_un, sun_path) + name.size());
+        return true;
     }
+    if (name.empty() || name[0] != '/' || name.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    size = sizeof(address);
+    return true;
 }
 
 bool isSameUser(int fd)
@@ -82,16 +75,29 @@ bool isUsableRuntimeFolder(const juce::File& folder)
     struct stat status
     {
     };
-    return folder != juce::File() && ::stat(folder.getFullPathName().toRawUTF8(), &status) == 0 &&
+    return folder != juce::File() && ::stat(platform::fileNameBytes(folder).c_str(), &status) == 0 &&
            S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & S_IWUSR) != 0 &&
            (status.st_mode & S_IXUSR) != 0;
 }
+
+// Only a lock file of this user with no other name is written into: another user's, a link (hard or symbolic)
+// to a file elsewhere, a FIFO or a device is not ours.
+bool isOwnRegularFile(int fd)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+           status.st_nlink == 1;
+}
+
+juce::String describeError(int error) { return std::strerror(error); }
 } // namespace
 
 juce::File SingleInstance::getRuntimeFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-        return juce::File(juce::String::fromUTF8(runtime));
+        return juce::File(platform::fileNameFromBytes(runtime));
     return {};
 }
 
@@ -107,86 +113,126 @@ SingleInstance::~SingleInstance()
         ::close(lockFd);
 }
 
-bool SingleInstance::tryLock()
+juce::String SingleInstance::getSocketName() const { return platform::fileNameFromBytes(socketName.c_str()); }
+
+bool SingleInstance::openLock()
 {
-    if (lockFd < 0)
+    // Never through a link: the start writes into the lock file, and would write into whatever a link leads to.
+    const int fd = ::open(platform::fileNameBytes(lockFile).c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0 && isOwnRegularFile(fd))
     {
-        const auto path = lockFile.getFullPathName().toStdString();
-        lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        lockWritable = lockFd >= 0;
-        // Another user's lock file still locks; this start then cannot tell later ones where it listens.
-        if (lockFd < 0)
-            lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        lockFd = fd;
+        lockIsFolder = false;
+        return true;
     }
-    return lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+    lockFailure = fd >= 0 ? juce::String("not a regular file of this user") : describeError(errno);
+    if (fd >= 0)
+        ::close(fd);
+    // A folder that takes no lock file (read-only preferences) or holds one that is not ours still keeps one
+    // program: the folder itself is the lock.
+    lockFd = ::open(platform::fileNameBytes(preferencesFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    lockIsFolder = true;
+    return lockFd >= 0;
 }
 
-bool SingleInstance::bindSocketIn(const juce::File& folder, const juce::String& name)
+SingleInstance::Lock SingleInstance::tryLock()
 {
-    socketFile = folder.getChildFile(name);
-    const auto path = socketFile.getFullPathName().toStdString();
-    sockaddr_un address;
-    if (makeAddress(path, address))
+    if (lockFd < 0 && !openLock())
+        return Lock::none;
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0)
+        return Lock::taken;
+    if (errno == EWOULDBLOCK)
+        return Lock::held;
+    // The lock file's own failure is the cause when the folder cannot be locked either.
+    if (!lockIsFolder)
+        lockFailure = describeError(errno);
+    return Lock::none;
+}
+
+std::string SingleInstance::getFolderSocketName() const
+{
+    struct stat status
     {
-        // Holding the lock, a socket left under this name belongs to a program on these preferences that has
-        // ended.
-        ::unlink(address.sun_path);
-        listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (listenFd >= 0)
-        {
-            const auto previousMask = ::umask(0077); // only this user may connect
-            const bool bound = ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-            ::umask(previousMask);
-            if (bound && ::listen(listenFd, 8) == 0)
-                return true;
-            if (bound)
-                ::unlink(address.sun_path);
-            ::close(listenFd);
-            listenFd = -1;
-        }
+    };
+    if (::stat(platform::fileNameBytes(preferencesFolder).c_str(), &status) != 0)
+        return {};
+    return abstractMark + std::string(socketNamePrefix) +
+           juce::String::toHexString((juce::int64) status.st_dev).toStdString() + "-" +
+           juce::String::toHexString((juce::int64) status.st_ino).toStdString();
+}
+
+bool SingleInstance::bindSocketAt(const std::string& name)
+{
+    sockaddr_un address;
+    socklen_t size = 0;
+    if (!makeAddress(name, address, size))
+        return false;
+    // Holding the lock, a socket left under this name belongs to a program on these preferences that has ended.
+    struct stat left
+    {
+    };
+    if (!isAbstract(name) && ::lstat(name.c_str(), &left) == 0 && S_ISSOCK(left.st_mode))
+        ::unlink(name.c_str());
+    listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd < 0)
+        return false;
+    const auto previousMask = ::umask(0077); // only this user may connect to a socket file
+    const bool bound = ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), size) == 0;
+    ::umask(previousMask);
+    if (bound && ::listen(listenFd, 8) == 0)
+    {
+        socketName = name;
+        return true;
     }
-    socketFile = juce::File();
+    if (bound && !isAbstract(name))
+        ::unlink(name.c_str());
+    ::close(listenFd);
+    listenFd = -1;
     return false;
 }
 
 bool SingleInstance::bindSocket()
 {
-    // In the runtime folder the name tells the preferences folders apart, whose programs may share it.
-    struct stat status
-    {
-    };
-    if (isUsableRuntimeFolder(runtimeFolder) && ::stat(preferencesFolder.getFullPathName().toRawUTF8(), &status) == 0)
-    {
-        const auto name = "sonavire-sound-librarian-" + juce::String::toHexString((juce::int64) status.st_dev) + "-" +
-                          juce::String::toHexString((juce::int64) status.st_ino) + ".socket";
-        if (bindSocketIn(runtimeFolder, name))
-            return true;
-    }
-    // A path too long for a socket address, or a runtime folder that cannot take it.
-    return bindSocketIn(preferencesFolder, socketFileName);
+    const auto folderName = getFolderSocketName();
+    if (folderName.empty())
+        return false;
+    // In the runtime folder only this user reaches the socket; the name tells the preferences folders apart,
+    // whose programs may share it. A locked folder holds no record of where its program listens: later starts
+    // find the socket by the folder's name alone.
+    if (!lockIsFolder && isUsableRuntimeFolder(runtimeFolder) &&
+        bindSocketAt(platform::fileNameBytes(runtimeFolder) + "/" + folderName.substr(1) + ".socket"))
+        return true;
+    // No runtime folder, or a path in it too long for a socket address: a name that fits whatever the paths.
+    return bindSocketAt(folderName);
 }
 
 bool SingleInstance::recordSocket()
 {
-    const auto record = socketFile.getFullPathName().toStdString() + "\n";
+    if (lockIsFolder)
+        return true;
+    const auto record = socketName + "\n";
     return ::pwrite(lockFd, record.data(), record.size(), 0) == (ssize_t) record.size();
 }
 
-juce::String SingleInstance::readRecordedSocket() const
+std::string SingleInstance::readRecordedSocket() const
 {
+    if (lockIsFolder)
+        return getFolderSocketName();
     char record[maximumRecordSize];
     const auto got = ::pread(lockFd, record, sizeof(record), 0);
     // Without its line end the record is still being written (or was never written).
     if (got <= 1 || (size_t) got == sizeof(record) || record[got - 1] != '\n')
         return {};
-    return juce::String::fromUTF8(record, (int) got - 1);
+    return std::string(record, (size_t) got - 1);
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const juce::String& path, const juce::String& commandLine,
+SingleInstance::HandOver SingleInstance::handOver(const std::string& name, const juce::String& commandLine,
                                                   Clock::time_point deadline, int stopFd)
 {
     sockaddr_un address;
-    if (!makeAddress(path.toStdString(), address))
+    socklen_t size = 0;
+    if (!makeAddress(name, address, size))
         return HandOver::notReached;
     // Not blocking: a program that has stopped taking connections must not hold this start past its deadline.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -194,13 +240,13 @@ SingleInstance::HandOver SingleInstance::handOver(const juce::String& path, cons
         return HandOver::notReached;
     auto outcome = HandOver::notReached;
     // Only a program of this user gets the command line.
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && isSameUser(fd))
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && isSameUser(fd))
     {
         // The text and its terminating zero.
         const char* bytes = commandLine.toRawUTF8();
         size_t left = std::strlen(bytes) + 1;
-        auto wait = Wait::ready;
-        while (wait == Wait::ready && left > 0)
+        auto wait = platform::WaitOutcome::ready;
+        while (wait == platform::WaitOutcome::ready && left > 0)
         {
             const auto written = ::send(fd, bytes, left, MSG_NOSIGNAL);
             if (written > 0)
@@ -209,16 +255,17 @@ SingleInstance::HandOver SingleInstance::handOver(const juce::String& path, cons
                 left -= (size_t) written;
             }
             else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                wait = waitFor(fd, POLLOUT, deadline, stopFd);
+                wait = platform::waitForEvents(fd, POLLOUT, deadline, stopFd);
             else if (written == 0 || errno != EINTR)
                 break;
         }
         if (left == 0)
-            wait = waitFor(fd, POLLIN, deadline, stopFd);
+            wait = platform::waitForEvents(fd, POLLIN, deadline, stopFd);
         char reply = 0;
-        if (wait == Wait::stopped)
+        if (wait == platform::WaitOutcome::stopped)
             outcome = HandOver::stopped;
-        else if (left == 0 && wait == Wait::ready && ::recv(fd, &reply, 1, 0) == 1 && reply == acknowledgement)
+        else if (left == 0 && wait == platform::WaitOutcome::ready && ::recv(fd, &reply, 1, 0) == 1 &&
+                 reply == acknowledgement)
             outcome = HandOver::done;
     }
     ::close(fd);
@@ -230,34 +277,35 @@ SingleInstance::Role SingleInstance::acquireOrHandOver(const juce::String& comma
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     for (;;)
     {
-        if (tryLock())
+        const auto lock = tryLock();
+        if (lock == Lock::taken)
         {
             // What the last holder wrote names a socket that has gone with it.
-            if (!lockWritable || ::ftruncate(lockFd, 0) != 0 || !bindSocket() || !recordSocket())
+            if ((!lockIsFolder && ::ftruncate(lockFd, 0) != 0) || !bindSocket() || !recordSocket())
                 std::fprintf(stderr, "sonavire Sound Librarian: later starts on %s cannot reach this program.\n",
-                             preferencesFolder.getFullPathName().toRawUTF8());
+                             platform::fileNameBytes(preferencesFolder).c_str());
             return Role::first;
         }
-        if (lockFd < 0 || errno != EWOULDBLOCK)
+        if (lock == Lock::none)
         {
             // Nothing to wait for: whether another program runs on these preferences cannot be known.
             std::fprintf(stderr,
                          "sonavire Sound Librarian: cannot lock %s (%s); a second start on these preferences "
                          "is not noticed.\n",
-                         lockFile.getFullPathName().toRawUTF8(), std::strerror(errno));
+                         platform::fileNameBytes(lockFile).c_str(), lockFailure.toRawUTF8());
             return Role::first;
         }
         if (Clock::now() >= deadline)
             return Role::failed;
         // The running program may still be starting (no socket yet) or ending (lock about to go).
-        if (const auto path = readRecordedSocket(); path.isNotEmpty())
+        if (const auto name = readRecordedSocket(); !name.empty())
         {
-            const auto outcome = handOver(path, commandLine, deadline, stopFd);
+            const auto outcome = handOver(name, commandLine, deadline, stopFd);
             if (outcome != HandOver::notReached)
                 return outcome == HandOver::done ? Role::handedOver : Role::interrupted;
         }
-        if (waitFor(-1, 0, std::min(deadline, Clock::now() + std::chrono::milliseconds(retryIntervalMs)), stopFd) ==
-            Wait::stopped)
+        const auto retry = std::min(deadline, Clock::now() + std::chrono::milliseconds(retryIntervalMs));
+        if (platform::waitForEvents(-1, 0, retry, stopFd) == platform::WaitOutcome::stopped)
             return Role::interrupted;
     }
 }
@@ -283,7 +331,8 @@ void SingleInstance::stopListening()
         ::close(listenFd);
         listenFd = -1;
         // Only while the lock is held: the socket of a later first start must stay.
-        ::unlink(socketFile.getFullPathName().toRawUTF8());
+        if (!isAbstract(socketName))
+            ::unlink(socketName.c_str());
     }
 }
 

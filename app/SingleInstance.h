@@ -10,11 +10,13 @@
 namespace x47390_application
 {
 // One running program per preferences folder. The first start holds a lock file in the preferences folder,
-// the state it guards, and listens on a Unix socket whose path it writes into that lock file; a later start
-// on the same folder finds the lock taken, reads the path, hands its command line to the running program
-// through the socket and ends. The socket lies in the runtime folder when that is usable, else beside the
-// lock, so a start with another runtime folder, or none, still finds it; other users' programs, with other
-// preferences folders, never count.
+// the state it guards, and listens on a Unix socket whose address it writes into that lock file; a later start
+// on the same folder finds the lock taken, reads the address, hands its command line to the running program
+// through the socket and ends. The socket lies in the runtime folder when that is usable, so that only this
+// user reaches it; else it is an abstract socket named after the preferences folder, whose name fits whatever
+// the paths. A folder that takes no lock file (read-only preferences), or whose lock file is not a regular file
+// of this user, is locked itself, and its programs meet at that abstract socket. Other users' programs, with
+// other preferences folders, never count.
 class SingleInstance
 {
 public:
@@ -45,25 +47,34 @@ public:
     void stopListening();
 
     juce::File getLockFile() const { return lockFile; }
-    // The socket this first start listens on; none before the lock is taken or when no socket could be made.
-    juce::File getSocketFile() const { return socketFile; }
+    // The socket this first start listens on: a path, or "@" and the name of an abstract socket; empty before the
+    // lock is taken or when no socket could be made.
+    juce::String getSocketName() const;
 
     // Command lines longer than this are refused.
     static constexpr size_t maximumCommandLineSize = 64 * 1024;
 
 private:
-    bool tryLock();
+    enum class Lock
+    {
+        taken,
+        held, // by another program on these preferences
+        none  // nothing could be locked
+    };
+    Lock tryLock();
+    bool openLock();
+    std::string getFolderSocketName() const;
     bool bindSocket();
-    bool bindSocketIn(const juce::File& folder, const juce::String& name);
+    bool bindSocketAt(const std::string& name);
     bool recordSocket();
-    juce::String readRecordedSocket() const;
+    std::string readRecordedSocket() const;
     enum class HandOver
     {
         done,
         notReached,
         stopped
     };
-    HandOver handOver(const juce::String& path, const juce::String& commandLine,
+    HandOver handOver(const std::string& name, const juce::String& commandLine,
                       std::chrono::steady_clock::time_point deadline, int stopFd);
     void acceptConnections();
     void readConnection(int fd);
@@ -71,9 +82,11 @@ private:
 
     juce::File preferencesFolder, runtimeFolder;
     juce::File lockFile;
-    juce::File socketFile;
+    std::string socketName; // as getSocketName, in the bytes of the file system
     int lockFd = -1;
-    bool lockWritable = false;
+    bool lockIsFolder = false;
+    // Why no lock could be opened, for the message.
+    juce::String lockFailure;
     int listenFd = -1;
     bool listening = false;
     std::function<void(const juce::String&)> callback;

@@ -10,6 +10,7 @@
 #include "files/PresetFileReader.h"
 #include "platform/system/FileNameBytes.h"
 #include "platform/system/RegularFileInputStream.h"
+#include "platform/system/StoppableWait.h"
 #include "platform/system/SystemFolders.h"
 
 #include <algorithm>
@@ -245,9 +246,8 @@ public:
                     O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644))
     {
         // Without a lock (a folder that takes no file, a file system without locks) the work goes on alone.
-        while (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && errno == EINTR)
-        {
-        }
+        if (fd >= 0)
+            taken = waitForIndexLock(fd, folder.getChildFile(lockFileName));
     }
 
     ~IndexLock()
@@ -256,11 +256,22 @@ public:
             ::close(fd);
     }
 
+    // False when another program held the lock until the wait for it ended: nothing may change then.
+    bool allowsChanges() const noexcept { return taken; }
+
     IndexLock(const IndexLock&) = delete;
     IndexLock& operator=(const IndexLock&) = delete;
 
 private:
+    static bool waitForIndexLock(int fd, const juce::File& file)
+    {
+        if (PresetFileManager::waitForIndexLock)
+            return PresetFileManager::waitForIndexLock(fd, file);
+        return platform::lockExclusively(fd, {}) != platform::LockOutcome::stopped;
+    }
+
     const int fd;
+    bool taken = true;
 };
 
 // A preset file's bytes and the library they hold; null when the file is none (or memory runs out).
@@ -545,10 +556,17 @@ PresetFileManager::PresetFileManager()
     const auto folder = getPresetFolder();
     file::FileReplacer::removeStaleTemporaries(folder);
     const IndexLock lock(folder);
+    if (!lock.allowsChanges())
+    {
+        // Nothing another program may be changing is adopted or kept aside: this manager lists no library.
+        indexRoot = std::make_unique<juce::XmlElement>(indexRootName);
+        return;
+    }
     indexRoot = std::move(loadIndex(folder).root);
 }
 
 std::function<juce::File()> PresetFileManager::preferencesFolder;
+std::function<bool(int, const juce::File&)> PresetFileManager::waitForIndexLock;
 
 // A read still running stops before the manager goes; its threads touch nothing else of the program.
 PresetFileManager::~PresetFileManager() { stopReadingPresetLibraries(); }
@@ -600,6 +618,8 @@ bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmp
     // The index is the one on disk, which another program may have changed since it was read here.
     const auto folder = getPresetFolder();
     const IndexLock lock(folder);
+    if (!lock.allowsChanges())
+        return false;
     auto loaded = loadIndex(folder);
     auto& root = *loaded.root;
     const juce::XmlElement before(root);
@@ -687,6 +707,8 @@ PresetFileManager::adoptUnnamedLibraries(FolderRead& read)
     if (read.unnamed.empty())
         return adopted;
     const IndexLock lock(read.folder);
+    if (!lock.allowsChanges())
+        return adopted; // another program holds the index: the next read adopts them
     auto loaded = loadIndex(read.folder);
     auto& root = *loaded.root;
     std::unordered_set<std::string> named;

@@ -41,6 +41,11 @@ public:
     // of the user's configuration.
     static std::function<juce::File()> preferencesFolder;
     static juce::File getIndexFile();
+    // Takes the index lock on the descriptor of the lock file named, waiting while another program holds it (a
+    // program on another computer that shares the folder); false when the wait ended without it, and then the
+    // index and the folder stay as they are. app/ connects a wait that a signal ends, that tells the user what it
+    // waits for and that gives up in the end; unset, the wait lasts until the lock comes.
+    static std::function<bool(int fd, const juce::File& lockFile)> waitForIndexLock;
 
     // Installs a preset file, replacing the installed library of the same DataID (letter case and surrounding
     // white space ignored) or adding a new one at the end of the index. The file the library's entry names is

@@ -13,7 +13,7 @@
 #include <poll.h>
 
 // Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads, and what its
-// X connection asks before each event it hands out (platform/juce/patches/14-...).
+// X connection asks before each event it hands out (platform/juce/patches/16-...).
 namespace juce
 {
 extern const char* const* juce_argv;

@@ -2,20 +2,24 @@
 // its title, the files named on its command line, a second start, quitting and signals.
 #include "files/PresetFileReader.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/files/FileSavingTestSupport.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -715,6 +719,112 @@ TEST_F(RealProgramStartup, AStartOnTheSamePreferencesHandsOverWhateverItsRuntime
         first.sendSignal(SIGTERM);
         EXPECT_EQ(first.waitForExit(), 0) << first.getOutput();
     }
+}
+
+// Whatever lies in the preferences folder and however long its path, a second start on it hands its file over to
+// the running program at once and opens nothing: a symbolic link as the lock file (whose target stays as it
+// was), a folder that takes no file, a path too long for a socket beside the lock with no runtime folder.
+TEST_F(RealProgramStartup, ASecondStartHandsOverWhateverTheLockFileAndThePathLength)
+{
+    enum class Kind
+    {
+        linkedLockFile,
+        readOnlyFolder,
+        longPathWithoutRuntimeFolder
+    };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::linkedLockFile, "a symbolic link as the lock file"},
+        {Kind::readOnlyFolder, "a read-only preferences folder"},
+        {Kind::longPathWithoutRuntimeFolder, "a long preferences path and no runtime folder"},
+    };
+    // A preferences path of 90 bytes: no socket beside the lock fits an address. (Much longer configuration paths
+    // make the system's font configuration leak.)
+    const auto longName = "config-" + juce::String::repeatedString(
+                                          "x", juce::jmax(1, 90 - (int) std::strlen("/VEXO sonavire Sound Librarian") -
+                                                                 files.get().getFullPathName().length() - 8));
+    const auto target = files.file("notes.txt");
+    const juce::String notes = "the user's own notes\n";
+    for (const auto& [kind, name] : kinds)
+    {
+        SCOPED_TRACE(name);
+        const auto config = configHome(kind == Kind::longPathWithoutRuntimeFolder ? longName.toRawUTF8() : name);
+        if (kind == Kind::longPathWithoutRuntimeFolder)
+            ASSERT_GE(config.getChildFile("VEXO sonavire Sound Librarian").getFullPathName().length(), 90);
+        writeQuietPreferences({}, config.getFileName().toRawUTF8());
+        const auto preferences = config.getChildFile("VEXO sonavire Sound Librarian");
+        ASSERT_TRUE(target.replaceWithText(notes, false, false, "\n"));
+        if (kind == Kind::linkedLockFile)
+            ASSERT_TRUE(target.createSymbolicLink(preferences.getChildFile("sonavire-sound-librarian.lock"), false));
+        std::unique_ptr<ziptest::ImmutableFile> unwritable;
+        if (kind == Kind::readOnlyFolder)
+        {
+            unwritable = std::make_unique<ziptest::ImmutableFile>(preferences);
+            ASSERT_TRUE(unwritable->isImmutable());
+        }
+        juce::StringArray environment;
+        if (kind == Kind::longPathWithoutRuntimeFolder)
+            environment.add("XDG_RUNTIME_DIR");
+
+        auto firstOptions = optionsWith(config);
+        firstOptions.environment = environment;
+        RealProgram first(firstOptions);
+        const auto window = first.waitForMainWindow();
+        ASSERT_NE(window, 0u) << first.getOutput();
+        auto laterOptions = optionsWith(config, {libraryFile().getFullPathName()});
+        laterOptions.shareDisplayWith = &first;
+        laterOptions.environment = environment;
+        RealProgram later(laterOptions);
+        EXPECT_EQ(later.waitForExit(), 0) << later.getOutput();
+        EXPECT_TRUE(later.getWindows().empty()) << "a second window opened";
+        EXPECT_TRUE(first.waitForWindowTitle(window, "sonavire Sound Librarian - My Sounds.snvrlib"))
+            << first.getTitle(window) << later.getOutput();
+        first.sendSignal(SIGTERM);
+        EXPECT_EQ(first.waitForExit(), 0) << first.getOutput();
+        EXPECT_EQ(target.loadFileAsString(), notes);
+    }
+}
+
+// Another program holds the preset folder's lock (one on another computer that shares the folder): the start
+// says so on standard error after a second, naming the lock, opens no window, and ends at once on Ctrl+C, a
+// session's end or a closed terminal; without them it gives up when its time is up and says so.
+TEST_F(RealProgramStartup, AStartWaitingForThePresetFolderLockSaysSoAndEndsOnASignalOrWhenItGivesUp)
+{
+    writeQuietPreferences();
+    const auto presetFolder = configHome().getChildFile("VEXO sonavire Sound Librarian").getChildFile("Preset Data");
+    ASSERT_TRUE(presetFolder.createDirectory());
+    const auto lock = presetFolder.getChildFile(".PresetFileInformation.xml.lock");
+    const int holder = ::open(lock.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const juce::String waiting = "sonavire Sound Librarian: waiting for another program, which holds the lock \"" +
+                                 lock.getFullPathName() + "\"";
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, 0})
+    {
+        SCOPED_TRACE(signal != 0 ? strsignal(signal) : "no signal");
+        RealProgram program(optionsWith(configHome()));
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.waitUntil([&] { return program.getOutput().contains(waiting); }))
+            << program.getOutput();
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        if (signal != 0)
+        {
+            program.sendSignal(signal);
+            EXPECT_EQ(program.waitForExit(), 128 + signal) << program.getOutput();
+        }
+        else
+        {
+            EXPECT_EQ(program.waitForExit(), 1) << program.getOutput();
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+            EXPECT_TRUE(program.getOutput().contains("sonavire Sound Librarian: gave up after 30 seconds: another "
+                                                     "program still holds the lock \"" +
+                                                     lock.getFullPathName() + "\"."))
+                << program.getOutput();
+        }
+        EXPECT_TRUE(program.getWindows().empty());
+        EXPECT_FALSE(presetFolder.getChildFile("PresetFileInformation.xml").exists());
+    }
+    ::close(holder);
 }
 
 // The running program takes nothing (stopped here): Ctrl+C or a session's end while a later start waits for it

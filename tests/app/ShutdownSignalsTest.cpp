@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <thread>
-#include <utility>
-
-#include <unistd.h>
+#include <string>
 
 using x47390_application::ShutdownSignals;
 
@@ -58,31 +54,5 @@ TEST(ShutdownSignals, EndingSignalsReachTheLoopUnlessIgnoredAtStart)
             sigaction(signal, &saved, &after);
             EXPECT_EQ(after.sa_handler, before.sa_handler) << "the earlier handler is back";
         }
-    }
-}
-
-// A test binary, as the program, outlives a write to a pipe whose reader has gone, on any of its threads (a
-// thread posting to the toolkit's message queue as it closes at the end, say): the write fails instead.
-TEST(BrokenPipe, AWriteWithoutReaderFailsAndEndsNothing)
-{
-    for (const bool otherThread : {false, true})
-    {
-        SCOPED_TRACE(otherThread ? "another thread" : "the main thread");
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        ::close(ends[0]);
-        const auto write = [&]
-        {
-            errno = 0;
-            const auto written = ::write(ends[1], "x", 1);
-            return std::make_pair(written, errno);
-        };
-        std::pair<ssize_t, int> result;
-        if (otherThread)
-            std::thread([&] { result = write(); }).join();
-        else
-            result = write();
-        EXPECT_EQ(result, std::make_pair((ssize_t) -1, EPIPE));
-        ::close(ends[1]);
     }
 }

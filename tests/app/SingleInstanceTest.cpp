@@ -2,12 +2,15 @@
 // its runtime folder, programs of separate folders run side by side, and a start that cannot reach the running
 // program ends its wait when its time is up or a signal asks it to.
 #include "app/SingleInstance.h"
+#include "tests/files/FileSavingTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusualFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -106,28 +109,114 @@ protected:
 
 TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningProgramWhateverEitherRuntimeFolder)
 {
-    for (const auto first : {Runtime::own, Runtime::none, Runtime::notThisUsers, Runtime::tooLong})
+    // A preferences path too long for any socket path in it to fit an address.
+    const juce::String longName = "preferences-" + juce::String::repeatedString("x", 100);
+    for (const char* folderName : {"preferences", longName.toRawUTF8()})
     {
-        for (const auto later : {Runtime::own, Runtime::none, Runtime::another})
+        for (const auto first : {Runtime::own, Runtime::none, Runtime::notThisUsers, Runtime::tooLong})
         {
-            SCOPED_TRACE(juce::String("first: ") + nameOf(first) + ", later: " + nameOf(later));
-            SingleInstance running(preferences(), runtime(first));
-            ASSERT_EQ(running.acquireOrHandOver("first"), Role::first);
+            for (const auto later : {Runtime::own, Runtime::none, Runtime::another})
+            {
+                const auto pathLength = preferences(folderName).getFullPathName().length();
+                SCOPED_TRACE(juce::String("first: ") + nameOf(first) + ", later: " + nameOf(later) +
+                             ", preferences path of " + juce::String(pathLength) + " bytes");
+                SingleInstance running(preferences(folderName), runtime(first));
+                ASSERT_EQ(running.acquireOrHandOver("first"), Role::first);
+                juce::StringArray received;
+                running.startListening([&](const juce::String& line) { received.add(line); });
+                // The socket lies in the runtime folder when it can take it; else its name is abstract.
+                if (first == Runtime::own)
+                    EXPECT_EQ(juce::File(running.getSocketName()).getParentDirectory(), runtime(first));
+                else
+                    EXPECT_TRUE(running.getSocketName().startsWith("@")) << running.getSocketName();
+                EXPECT_EQ(running.getLockFile().getParentDirectory(), preferences(folderName));
+
+                for (const char* line : {"/a/One.snvrlib", "/b/Two.snvrprog"})
+                {
+                    SingleInstance start(preferences(folderName), runtime(later));
+                    EXPECT_EQ(startLater(start, line), Role::handedOver);
+                }
+                EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 2; }));
+                EXPECT_EQ(received, (juce::StringArray{"/a/One.snvrlib", "/b/Two.snvrprog"}));
+            }
+        }
+    }
+}
+
+// Where the lock file cannot be made (a read-only preferences folder) or what lies under its name is not this
+// user's own regular file (a link, a FIFO, another user's file), nothing is written there, and the folder still
+// keeps one program: a later start hands its command line over.
+TEST_F(SingleInstanceTest, AFolderWithoutALockFileOfOursStillKeepsOneProgramAndWritesNothing)
+{
+    enum class Kind
+    {
+        readOnlyFolder,
+        symbolicLink,
+        linkToNowhere,
+        hardLink,
+        anotherUsersFile,
+        fifo
+    };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::readOnlyFolder, "a read-only preferences folder"},
+        {Kind::symbolicLink, "a symbolic link to a file elsewhere"},
+        {Kind::linkToNowhere, "a symbolic link to nothing"},
+        {Kind::hardLink, "a second name of a file elsewhere"},
+        {Kind::anotherUsersFile, "another user's file"},
+        {Kind::fifo, "a FIFO"},
+    };
+    const juce::String content = "a file of the user's own";
+    for (const auto& [kind, name] : kinds)
+    {
+        SCOPED_TRACE(name);
+        testsupport::TemporaryFolder folder;
+        const auto preferencesFolder = folder.file("preferences"), elsewhere = folder.file("elsewhere.txt");
+        ASSERT_TRUE(preferencesFolder.createDirectory());
+        const auto lock = preferencesFolder.getChildFile("sonavire-sound-librarian.lock");
+        const auto lockPath = lock.getFullPathName().toStdString();
+        const auto elsewherePath = elsewhere.getFullPathName().toStdString();
+        if (kind != Kind::linkToNowhere)
+            ASSERT_TRUE(elsewhere.replaceWithText(content));
+        std::unique_ptr<ziptest::ImmutableFile> unwritable;
+        switch (kind)
+        {
+        case Kind::readOnlyFolder:
+            unwritable = std::make_unique<ziptest::ImmutableFile>(preferencesFolder);
+            ASSERT_TRUE(unwritable->isImmutable());
+            break;
+        case Kind::symbolicLink:
+        case Kind::linkToNowhere:
+            ASSERT_EQ(::symlink(elsewherePath.c_str(), lockPath.c_str()), 0);
+            break;
+        case Kind::hardLink:
+            ASSERT_EQ(::link(elsewherePath.c_str(), lockPath.c_str()), 0);
+            break;
+        case Kind::anotherUsersFile:
+            ASSERT_TRUE(lock.replaceWithText(content));
+            // Root writes it all the same: it belongs to nobody then, who may let anyone write it.
+            ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
+            ::chmod(lockPath.c_str(), 0666);
+            break;
+        case Kind::fifo:
+            ASSERT_TRUE(testsupport::makeFifo(lock));
+            break;
+        }
+
+        {
+            SingleInstance running(preferencesFolder, runtime(Runtime::own));
+            ASSERT_EQ(running.acquireOrHandOver("first", -1, 0), Role::first);
             juce::StringArray received;
             running.startListening([&](const juce::String& line) { received.add(line); });
-            // The socket lies in the runtime folder when it can take it, else beside the lock.
-            const auto socketFolder = first == Runtime::own ? runtime(first) : preferences();
-            EXPECT_EQ(running.getSocketFile().getParentDirectory(), socketFolder);
-            EXPECT_EQ(running.getLockFile().getParentDirectory(), preferences());
-
-            for (const char* line : {"/a/One.snvrlib", "/b/Two.snvrprog"})
-            {
-                SingleInstance start(preferences(), runtime(later));
-                EXPECT_EQ(startLater(start, line), Role::handedOver);
-            }
-            EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 2; }));
-            EXPECT_EQ(received, (juce::StringArray{"/a/One.snvrlib", "/b/Two.snvrprog"}));
+            SingleInstance later(preferencesFolder, runtime(Runtime::none));
+            EXPECT_EQ(startLater(later, "/a/One.snvrlib"), Role::handedOver);
+            EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 1; }));
         }
+        if (kind == Kind::linkToNowhere)
+            EXPECT_FALSE(elsewhere.exists());
+        else
+            EXPECT_EQ(elsewhere.loadFileAsString(), content);
+        if (kind == Kind::anotherUsersFile)
+            EXPECT_EQ(lock.loadFileAsString(), content);
     }
 }
 
@@ -137,7 +226,7 @@ TEST_F(SingleInstanceTest, ProgramsOfSeparatePreferencesRunSideBySideInOneRuntim
     SingleInstance two(preferences("two"), runtime(Runtime::own));
     EXPECT_EQ(one.acquireOrHandOver("one", -1, 0), Role::first);
     EXPECT_EQ(two.acquireOrHandOver("two", -1, 0), Role::first);
-    EXPECT_NE(one.getSocketFile(), two.getSocketFile());
+    EXPECT_NE(one.getSocketName(), two.getSocketName());
 }
 
 // A preferences folder that cannot be made (its parent is a file) holds no lock: the start says so and goes on
@@ -147,7 +236,7 @@ TEST_F(SingleInstanceTest, AStartWhoseLockCannotBeMadeGoesOnAtOnce)
     ASSERT_TRUE(files.file("file").replaceWithText("not a folder"));
     SingleInstance start(files.file("file").getChildFile("preferences"), runtime(Runtime::own));
     EXPECT_EQ(start.acquireOrHandOver("/a/One.snvrlib", -1, testsupport::hangMs), Role::first);
-    EXPECT_EQ(start.getSocketFile(), juce::File());
+    EXPECT_EQ(start.getSocketName(), juce::String());
 }
 
 // A program that ended without tidying up (killed, crashed) leaves its lock file naming its socket, and the
@@ -158,7 +247,9 @@ TEST_F(SingleInstanceTest, TheNextFirstStartTakesOverWhatAnEndedProgramLeft)
     if (child == 0)
     {
         SingleInstance ended(preferences(), runtime(Runtime::own));
-        _exit(ended.acquireOrHandOver("ended", -1, 0) == Role::first && ended.getSocketFile().exists() ? 0 : 1);
+        _exit(ended.acquireOrHandOver("ended", -1, 0) == Role::first && juce::File(ended.getSocketName()).exists()
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

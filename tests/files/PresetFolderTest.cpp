@@ -61,6 +61,7 @@ protected:
     void TearDown() override
     {
         PresetFileManager::deferReading = nullptr;
+        PresetFileManager::waitForIndexLock = nullptr;
         restart();
         delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();
         unsetenv("XDG_CONFIG_HOME");
@@ -1202,26 +1203,6 @@ TEST_F(PresetFolder, AnImportWhoseFolderCannotBeFlushedIsDone)
     EXPECT_EQ(libraryNames(), juce::StringArray{"Strings"});
 }
 
-namespace
-{
-// Whether some thread waits for an flock on the file ("->" marks a waiting request in /proc/locks).
-bool someoneWaitsToLock(const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-    const auto inode = ":" + juce::String((juce::int64) info.st_ino) + " ";
-    juce::StringArray lines;
-    lines.addLines(juce::File("/proc/locks").loadFileAsString());
-    for (const auto& line : lines)
-        if (line.contains("-> FLOCK") && line.contains(inode))
-            return true;
-    return false;
-}
-} // namespace
-
 // Two programs on one preferences folder (two hosts on a network folder): an import waits while the other
 // holds the index, then adds its entry to the index the other left, and holds that index in memory.
 TEST_F(PresetFolder, AnImportWaitsForAnotherProgramAndKeepsItsEntry)
@@ -1235,8 +1216,20 @@ TEST_F(PresetFolder, AnImportWaitsForAnotherProgramAndKeepsItsEntry)
 
     const auto horns = writePreset("Horns", "Horns");
     std::atomic<int> imported{-1};
-    std::thread importing([&] { imported = manager().importPresetFile(horns) ? 1 : 0; });
-    const bool waited = testsupport::runMessageLoopUntil([&] { return someoneWaitsToLock(lockFile); });
+    std::atomic<pid_t> importer{0};
+    std::thread importing(
+        [&]
+        {
+            importer = ::gettid();
+            imported = manager().importPresetFile(horns) ? 1 : 0;
+        });
+    // The import sleeps between its tries of the lock.
+    const bool waited = testsupport::runMessageLoopUntil(
+        [&]
+        {
+            return importer != 0 &&
+                   testsupport::sleepsInPoll(juce::File("/proc/self/task/" + juce::String(importer.load())));
+        });
     EXPECT_TRUE(waited) << "the import did not wait for the lock";
 
     // The other program's import ends meanwhile.
@@ -1258,6 +1251,36 @@ TEST_F(PresetFolder, AnImportWaitsForAnotherProgramAndKeepsItsEntry)
     EXPECT_EQ(listed(indexEntriesOnDisk()), listed(all));
     EXPECT_EQ(listed(indexEntries()), listed(all));
     EXPECT_EQ(libraryNames(), (juce::StringArray{"Strings", "Brass", "Horns"}));
+}
+
+// A wait for the index lock that ends without it (a signal, or another program that kept it too long) leaves the
+// folder as it was: the start adopts nothing into the index on disk, and an import copies nothing and fails.
+TEST_F(PresetFolder, AWaitForTheIndexLockThatEndsWithoutItChangesNothing)
+{
+    ASSERT_TRUE(install("Strings"));
+    const auto folder = PresetFileManager::getPresetFolder();
+    // A library an interrupted import left without an entry: a start that has the lock adopts it.
+    ASSERT_TRUE(writePreset("Brass", "Brass").copyFileTo(folder.getChildFile("Brass.isnvrpreset")));
+    const auto before = filesBesideTheIndex();
+    juce::Array<juce::File> waitedFor;
+    PresetFileManager::waitForIndexLock = [&](int, const juce::File& lockFile)
+    {
+        waitedFor.add(lockFile);
+        return false;
+    };
+
+    restart();
+    EXPECT_EQ(indexEntries(), juce::StringArray());
+    EXPECT_FALSE(manager().importPresetFile(writePreset("Horns", "Horns")));
+    EXPECT_EQ(waitedFor, juce::Array<juce::File>(folder.getChildFile(".PresetFileInformation.xml.lock"),
+                                                 folder.getChildFile(".PresetFileInformation.xml.lock")));
+    EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"Strings -> Strings.isnvrpreset"});
+    EXPECT_EQ(filesBesideTheIndex(), before);
+
+    // Once the lock comes again, the next start adopts what it found.
+    PresetFileManager::waitForIndexLock = nullptr;
+    restart();
+    EXPECT_EQ(indexEntries(), (juce::StringArray{"Strings -> Strings.isnvrpreset", "Brass -> Brass.isnvrpreset"}));
 }
 
 // A start killed at any point (its index write stopped at the rename, or a kill at times spread over the whole
