@@ -61,7 +61,7 @@ MidiDeviceManager::Connection MidiDeviceManager::openConnection(const void* requ
     if (scanner.isScanning())
     {
         // It may have listed the devices before the instrument came: it answers only if it finds it.
-        connectionRequests.push_back({requester, std::move(whenSearched), false});
+        connectionRequests.push_back({requester, std::move(whenSearched), lastSearchIsCurrent});
         return Connection::searching;
     }
     if (isScanDone && (scanner.isFound || lastSearchIsCurrent))

@@ -58,8 +58,8 @@ public:
     // Forgets the requester's request that waits for a search, if any; the search goes on.
     void withdrawConnectionRequest(const void* requester);
 
-    // While set, a request takes the outcome of the last search as it is, also when it found nothing:
-    // the receive at start follows the search at start directly.
+    // While set, a request takes the outcome of the last search (or of the one under way) as it is,
+    // also when it found nothing: the receive at start follows the search at start directly.
     bool lastSearchIsCurrent = false;
 
     CJQZMidi& getMidi() noexcept { return midi; }

@@ -155,6 +155,31 @@ juce::String statusText(MidiCommunicationDialog& dialog)
     return child<juce::Label>(dialog, "StatusMessage")->getText();
 }
 
+// Writes a picture of the dialog's window to a PNG file, also into $SONAVIRE_KEEP_SNAPSHOTS when that is set.
+juce::Image writeSnapshot(const juce::File& png)
+{
+    auto* window = modalWindow();
+    const auto image = window->createComponentSnapshot(window->getLocalBounds());
+    juce::FileOutputStream out(png);
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    out.flush();
+    if (const char* keep = std::getenv("SONAVIRE_KEEP_SNAPSHOTS"))
+        png.copyFileTo(juce::File(keep).getChildFile(png.getFileName()));
+    return image;
+}
+
+// Text is drawn in light ink on the dark grey: the bright pixels inside a child's area of the window's picture.
+int inkIn(const juce::Image& image, MidiCommunicationDialog& dialog, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area += dialog.getPosition();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.6f)
+                ++count;
+    return count;
+}
+
 // The instrument's ports on a virtual fabric behind another device, and a device manager set to the named ports.
 struct CommunicationDialogTest : ::testing::Test
 {
@@ -491,11 +516,19 @@ TEST_F(CommunicationDialogTest, ATryAfterASearchThatFoundNothingSearchesAgain)
     {
         return statusText(dialog) == text("ConnectionSearchingsonavire");
     };
+    testsupport::TemporaryFolder snapshots;
     searchUntilSeen();
     const int result = run(process, {[&](MidiCommunicationDialog& dialog)
                                      {
                                          if (!searching(dialog))
                                              return false;
+                                         const auto image =
+                                             writeSnapshot(snapshots.file("communication-dialog-searching.png"));
+                                         EXPECT_GT(inkIn(image, dialog,
+                                                         child<juce::Label>(dialog, "StatusMessage")
+                                                             ->getBounds()
+                                                             .withHeight(26)),
+                                                   40);
                                          EXPECT_TRUE(child<juce::Button>(dialog, "CancelButton")->isVisible());
                                          EXPECT_FALSE(child<juce::Button>(dialog, "Button")->isVisible());
                                          EXPECT_EQ(process.executions, 0);
@@ -590,29 +623,11 @@ TEST_F(CommunicationDialogTest, SnapshotShowsTheTexts)
                   {
                       if (!okShown(dialog))
                           return false;
-                      auto* window = modalWindow();
-                      const auto image = window->createComponentSnapshot(window->getLocalBounds());
                       png = folder.file("communication-dialog.png");
-                      juce::FileOutputStream out(png);
-                      EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-                      out.flush();
-                      if (const char* keep = std::getenv("SONAVIRE_KEEP_SNAPSHOTS"))
-                          png.copyFileTo(juce::File(keep).getChildFile(png.getFileName()));
-
-                      // Text drawn in light ink on the dark grey: count bright pixels inside the label and the button.
-                      const auto origin = dialog.getPosition();
-                      auto countInk = [&](juce::Rectangle<int> area)
-                      {
-                          int count = 0;
-                          area += origin;
-                          for (int y = area.getY(); y < area.getBottom(); ++y)
-                              for (int x = area.getX(); x < area.getRight(); ++x)
-                                  if (image.getPixelAt(x, y).getBrightness() > 0.6f)
-                                      ++count;
-                          return count;
-                      };
-                      statusInk = countInk(child<juce::Label>(dialog, "StatusMessage")->getBounds().withHeight(26));
-                      buttonInk = countInk(child<juce::Button>(dialog, "Button")->getBounds().reduced(4));
+                      const auto image = writeSnapshot(png);
+                      statusInk =
+                          inkIn(image, dialog, child<juce::Label>(dialog, "StatusMessage")->getBounds().withHeight(26));
+                      buttonInk = inkIn(image, dialog, child<juce::Button>(dialog, "Button")->getBounds().reduced(4));
                       EXPECT_EQ(image.getPixelAt(5, image.getHeight() - 5).getARGB(), 0xFF333333u);
                       return true;
                   },
