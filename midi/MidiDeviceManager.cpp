@@ -75,7 +75,8 @@ MidiDeviceManager::Connection MidiDeviceManager::openConnection(const void* requ
 void MidiDeviceManager::withdrawConnectionRequest(const void* requester)
 {
     connectionRequests.erase(std::remove_if(connectionRequests.begin(), connectionRequests.end(),
-                                            [requester](const auto& request) { return request.requester == requester; }),
+                                            [requester](const auto& request)
+                                            { return request.requester == requester; }),
                              connectionRequests.end());
 }
 

@@ -25,8 +25,8 @@ public:
 };
 
 // The modal progress dialog of one transfer. It opens the MIDI ports when it first appears, after an instrument search
-// when one is needed (or tells why it cannot), runs the process on its own communication thread, shows progress, status and detail texts, lets the user cancel,
-// closes itself on success and waits for OK otherwise.
+// when one is needed (or tells why it cannot), runs the process on its own communication thread, shows progress,
+// status and detail texts, lets the user cancel, closes itself on success and waits for OK otherwise.
 class MidiCommunicationDialog : public juce::Component,
                                 public juce::Button::Listener,
                                 public MidiCommunicationProcessObserver,
@@ -82,8 +82,8 @@ private:
     bool success = false;
     bool appeared = false;
     bool closeWhenFinished = false;
-    bool running = false; // from the thread's start until its end has been reported
-    bool searching = false; // waits for an instrument search before it can open the ports
+    bool running = false;     // from the thread's start until its end has been reported
+    bool searching = false;   // waits for an instrument search before it can open the ports
     bool portsFailed = false; // else the instrument was not found
 
     std::unique_ptr<ui::ProgressBarComponent> progressBar;
