@@ -35,9 +35,14 @@ void ApplicationStartupProcess::handleAsyncUpdate()
         return;
     if (!openedFromCommandLine && x47390_preferences::PreferencesData::getInstance()->getBoolValue("AutoReceive", true))
     {
+        // The receive follows the search at start: when that found nothing, it says so without another search.
+        auto* deviceManager = midi::MidiDeviceManager::getInstance();
+        deviceManager->lastSearchIsCurrent = true;
+        const bool received = invokeCommand(x47390_menu::cmdReceiveLibrary);
+        deviceManager->lastSearchIsCurrent = false;
         // A receive that failed has told the user why (no instrument, no answer) or was cancelled: asking
         // again at once would only say the same a second time.
-        if (invokeCommand(x47390_menu::cmdReceiveLibrary))
+        if (received)
             invokeCommand(x47390_menu::cmdReceiveUserData);
     }
     startupDone = true;

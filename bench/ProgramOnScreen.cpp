@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -135,10 +137,62 @@ struct ProgramOnScreen::X
         return text;
     }
 
+    // The window itself when it carries the process id, else the first descendant that does: the client window
+    // inside a window manager's frame.
+    Window windowOf(Window window, pid_t pid, int depth = 0)
+    {
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        bool own = false;
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
+                               &data) == Success
+            && data != nullptr)
+        {
+            own = items == 1 && (pid_t) *reinterpret_cast<unsigned long*>(data) == pid;
+            XFree(data);
+        }
+        if (own || depth == 3)
+            return own ? window : 0;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) != 0)
+            for (unsigned i = 0; i < count && found == 0; ++i)
+                found = windowOf(children[i], pid, depth + 1);
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    // How many colours the window shows at the points of an 8-pixel grid, up to enough.
+    int coloursShown(Window window, int enough)
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return 0;
+        XImage* image = XGetImage(display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        std::vector<unsigned long> colours;
+        for (int y = 0; y < attributes.height && (int) colours.size() < enough; y += 8)
+            for (int px = 0; px < attributes.width && (int) colours.size() < enough; px += 8)
+                if (const auto pixel = XGetPixel(image, px, y);
+                    std::find(colours.begin(), colours.end(), pixel) == colours.end())
+                    colours.push_back(pixel);
+        XDestroyImage(image);
+        return (int) colours.size();
+    }
+
     Display* display = nullptr;
     Window root = 0;
     bool hasDamage = false;
     int damageEvent = 0;
+    Window firstMapped = 0;
 };
 
 ProgramOnScreen::ProgramOnScreen(const Options& options) : x(std::make_unique<X>())
@@ -193,9 +247,39 @@ double ProgramOnScreen::waitForFirstMap(int timeoutMs)
                       [&](const XEvent& event)
                       {
                           if (event.type == MapNotify && event.xmap.event == x->root && mapped < 0)
+                          {
                               mapped = millisecondsSince(start);
+                              x->firstMapped = event.xmap.window;
+                          }
                       });
     return mapped;
+}
+
+double ProgramOnScreen::waitForFirstContent(int minColours, int timeoutMs)
+{
+    const Window window = x->firstMapped != 0 ? x->windowOf(x->firstMapped, pid) : 0;
+    if (!x->hasDamage || window == 0)
+        return -1;
+    const auto damage = XDamageCreate(x->display, window, XDamageReportRawRectangles);
+    XSync(x->display, False);
+    // What was drawn before the damage was watched counts from now.
+    double drawn = x->coloursShown(window, minColours) >= minColours ? millisecondsSince(start) : -1;
+    while (drawn < 0 && millisecondsSince(start) < timeoutMs)
+    {
+        double drawing = -1; // the first drawing of this batch of events
+        x->takeEvents(5,
+                      [&](const XEvent& event)
+                      {
+                          if (x->isDamage(event) && drawing < 0)
+                              drawing = millisecondsSince(start);
+                      });
+        // One look after each batch: a drawing comes as many rectangles.
+        if (drawing >= 0 && x->coloursShown(window, minColours) >= minColours)
+            drawn = drawing;
+    }
+    XDamageDestroy(x->display, damage);
+    XSync(x->display, False);
+    return drawn;
 }
 
 std::vector<std::pair<unsigned long, juce::String>> ProgramOnScreen::windows()

@@ -55,6 +55,10 @@ public:
     // Milliseconds from the start to the first top-level window mapped on the display (the window manager's frame
     // when one runs); -1 when none was within the time.
     double waitForFirstMap(int timeoutMs = 20000);
+    // After waitForFirstMap: milliseconds from the start to the first drawing into that window (the program's own
+    // window inside the frame) after which it shows content, not a blank area: at least minColours colours at
+    // the points of an 8-pixel grid. -1 when it did not within the time (from the start).
+    double waitForFirstContent(int minColours = 8, int timeoutMs = 20000);
 
     // The program's mapped top-level windows (found by _NET_WM_PID on a server without a window manager), with
     // their titles.

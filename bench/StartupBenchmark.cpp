@@ -1,12 +1,12 @@
-// Start-up of the real program: time from exec to its main window mapped, then to the program idle,
-// and its resident memory then; with the factory preset library alone and with 10, 100, 300 and 1,000
-// installed preset libraries. The program runs on the X server of $DISPLAY (run the benchmark under
-// xvfb-run), with no instrument; with --openbox a window manager runs there first (openbox, which sets up no
-// XSETTINGS manager, as on most small desktops). --libraries=1,100 takes only those numbers of libraries.
-// In the same run, taking turns with the program so both see the same load: xterm (when installed), and a
-// second build of the program when one is given (say, one built from main). --in-turns takes the numbers of
-// libraries in turns as well, run by run, and gives each one's time to the mapped window over the factory-only
-// start's of the same turn.
+// Start-up of the real program: time from exec to its main window mapped (a blank window), to the first drawing
+// after which the window shows its content, then to the program idle, and its resident memory then; with the
+// factory preset library alone and with 10, 100, 300 and 1,000 installed preset libraries. The program runs on
+// the X server of $DISPLAY (run the benchmark under xvfb-run), with no instrument; with --openbox a window
+// manager runs there first (openbox, which sets up no XSETTINGS manager, as on most small desktops).
+// --libraries=1,100 takes only those numbers of libraries. In the same run, taking turns with the program so
+// both see the same load: xterm (when installed), and a second build of the program when one is given (say, one
+// built from main). --in-turns takes the numbers of libraries in turns as well, run by run, and gives each one's
+// time to the mapped window over the factory-only start's of the same turn.
 //   xvfb-run -a bench_startup [--openbox] [--in-turns] [--libraries=...] <program> [runs] [other build]
 #include "bench/ProgramOnScreen.h"
 #include "tools/process-state/ProcessState.h"
@@ -57,7 +57,7 @@ long residentKilobytes(pid_t pid)
 
 struct Run
 {
-    double mapped = -1, idle = -1;
+    double mapped = -1, drawn = -1, idle = -1;
     long residentKb = -1;
 };
 
@@ -71,7 +71,8 @@ bool atRest(pid_t pid, bool isProgram)
     return processstate::hasNoTimerArmed(pid) && processstate::sleepsInPollWithoutDeadline(mainThread);
 }
 
-// One start: exec, wait for a top-level window to be mapped, then for idle: the start of the first 100 ms in
+// One start: exec, wait for a top-level window to be mapped, then (for the program) for its content to be drawn,
+// then for idle: the start of the first 100 ms in
 // which the program was at rest at every look (every 5 ms) and all its threads together used under 2 ms of CPU.
 Run startOnce(const std::string& path, bool isProgram, const juce::File& config, const juce::File& scratch)
 {
@@ -87,6 +88,8 @@ Run startOnce(const std::string& path, bool isProgram, const juce::File& config,
     const auto start = program.startedAt();
     const auto pid = program.getPid();
     run.mapped = program.waitForFirstMap();
+    if (run.mapped >= 0 && isProgram)
+        run.drawn = program.waitForFirstContent();
 
     double restingSince = -1;
     long long cpuThen = 0;
@@ -180,13 +183,16 @@ struct Spread
 
 struct Figures
 {
-    Spread mapped, idle, resident;
+    Spread mapped, drawn, idle, resident;
     std::vector<double> mappedRuns; // in the order taken
 
-    void add(const Run& run)
+    // xterm's drawing is not looked for.
+    void add(const Run& run, bool isProgram = true)
     {
         mappedRuns.push_back(run.mapped);
         mapped.add(run.mapped);
+        if (isProgram)
+            drawn.add(run.drawn);
         idle.add(run.idle);
         resident.add((double) run.residentKb / 1024.0);
     }
@@ -194,8 +200,9 @@ struct Figures
 
 void printRow(const juce::String& what, const Figures& figures)
 {
-    std::printf("%-34s %22s %22s %22s\n", what.toRawUTF8(), figures.mapped.text("%.0f").toRawUTF8(),
-                figures.idle.text("%.0f").toRawUTF8(), figures.resident.text("%.1f").toRawUTF8());
+    std::printf("%-34s %22s %22s %22s %22s\n", what.toRawUTF8(), figures.mapped.text("%.0f").toRawUTF8(),
+                figures.drawn.text("%.0f").toRawUTF8(), figures.idle.text("%.0f").toRawUTF8(),
+                figures.resident.text("%.1f").toRawUTF8());
 }
 
 // Runs taken in turns, pair by pair: the time to the mapped window of one over the other's.
@@ -268,7 +275,7 @@ int main(int argc, char** argv)
     };
     std::printf("median (lowest-highest) of %d runs%s; load average at the start: %s\n", runs,
                 withOpenbox ? ", under openbox" : "", loadAverage().toRawUTF8());
-    std::printf("%-34s %22s %22s %22s\n", "", "mapped (ms)", "idle (ms)", "RSS (MB)");
+    std::printf("%-34s %22s %22s %22s %22s\n", "", "mapped (ms)", "drawn (ms)", "idle (ms)", "RSS (MB)");
     struct Case
     {
         int libraries;
@@ -289,7 +296,7 @@ int main(int argc, char** argv)
         if (!other.empty())
             c.otherFigures.add(startOnce(other, true, c.config, scratch));
         if (withXterm && c.libraries == 1)
-            c.xtermFigures.add(startOnce(xterm, false, c.config, scratch));
+            c.xtermFigures.add(startOnce(xterm, false, c.config, scratch), false);
     };
     const Case* factoryOnly = nullptr;
     const auto report = [&](Case& c)

@@ -26,25 +26,40 @@ public:
 
     ~AsyncCurrentDataTransmitter() override { stop(); }
 
-    // Message thread.
-    void handOver(const Record& record)
+    // Message thread. With send false the copy is only kept, until sendPending() or a later hand-over.
+    void handOver(const Record& record, bool send = true)
     {
-        bool start = false;
         {
             const juce::ScopedLock sl(lock);
             copy(pendingCopy, record);
             pending = true;
-            start = !running;
+        }
+        if (send)
+            sendPending();
+    }
+
+    // Message thread. Sends the copy kept, if any: the running thread picks it up, else the thread starts.
+    void sendPending()
+    {
+        {
+            const juce::ScopedLock sl(lock);
+            if (!pending || running)
+                return;
             running = true;
         }
-        if (!start)
-            return;              // the running thread picks the copy up
         waitForThreadToExit(-1); // a thread that has decided to end is only returning
         if (!startThread())
         {
             const juce::ScopedLock sl(lock);
             running = false;
         }
+    }
+
+    // Message thread. Forgets the copy kept, when it cannot be sent.
+    void dropPending()
+    {
+        const juce::ScopedLock sl(lock);
+        pending = false;
     }
 
     // Message thread. Drops the pending copy, tells the thread to end and waits for it; a send under way is finished

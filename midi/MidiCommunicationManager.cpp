@@ -1,7 +1,7 @@
 #include "midi/MidiCommunicationManager.h"
 
 #include "data/CurrentDataHandOver.h"
-
+#include "midi/MidiDeviceManager.h"
 
 #include <utility>
 
@@ -12,7 +12,8 @@ void MidiCommunicationManager::transmitCurrentProgram(const x47390_data::Program
     if (isCommunicating)
         return;
     ++programHandOvers;
-    programSender.handOver(program);
+    programSender.handOver(program, false);
+    sendWhenConnected();
 }
 
 void MidiCommunicationManager::transmitCurrentTuneScale(const x47390_data::TuneScaleData& scale)
@@ -20,7 +21,8 @@ void MidiCommunicationManager::transmitCurrentTuneScale(const x47390_data::TuneS
     if (isCommunicating)
         return;
     ++tuneScaleHandOvers;
-    scaleSender.handOver(scale);
+    scaleSender.handOver(scale, false);
+    sendWhenConnected();
 }
 
 void MidiCommunicationManager::transmitCurrentTuneOct(const x47390_data::TuneOctData& octave)
@@ -28,7 +30,8 @@ void MidiCommunicationManager::transmitCurrentTuneOct(const x47390_data::TuneOct
     if (isCommunicating)
         return;
     ++tuneOctHandOvers;
-    octaveSender.handOver(octave);
+    octaveSender.handOver(octave, false);
+    sendWhenConnected();
 }
 
 MidiCommunicationManager::TransferWindow MidiCommunicationManager::transferWindow;
@@ -41,11 +44,50 @@ void MidiCommunicationManager::connectCurrentData()
     handOver.tuneOct = [](const x47390_data::TuneOctData& octave) { getInstance()->transmitCurrentTuneOct(octave); };
 }
 
+MidiCommunicationManager::~MidiCommunicationManager()
+{
+    if (auto* device = midi::MidiDeviceManager::getInstanceWithoutCreating())
+        device->withdrawConnectionRequest(this);
+}
+
+void MidiCommunicationManager::sendWhenConnected()
+{
+    auto* device = midi::MidiDeviceManager::getInstance();
+    if (device->isConnected)
+    {
+        // A send opens again by name ports whose instrument went and came back.
+        connectionSettled(midi::MidiDeviceManager::Connection::open);
+        return;
+    }
+    if (awaitingConnection)
+        return;
+    // As a transfer does: the ports are opened, after a search when none has found the instrument yet.
+    const auto connection = device->openConnection(this, [this](auto outcome) { connectionSettled(outcome); });
+    awaitingConnection = connection == midi::MidiDeviceManager::Connection::searching;
+    if (!awaitingConnection)
+        connectionSettled(connection);
+}
+
+void MidiCommunicationManager::connectionSettled(midi::MidiDeviceManager::Connection connection)
+{
+    awaitingConnection = false;
+    if (isCommunicating)
+        return; // the transfer has dropped what was kept
+    const bool open = connection == midi::MidiDeviceManager::Connection::open;
+    forEachSender(
+        [open](auto& sender)
+        {
+            // Without ports nothing can reach the instrument: like a failed send, it leaves no trace.
+            if (open)
+                sender.sendPending();
+            else
+                sender.dropPending();
+        });
+}
+
 void MidiCommunicationManager::stopBackgroundSends()
 {
-    programSender.stop();
-    scaleSender.stop();
-    octaveSender.stop();
+    forEachSender([](auto& sender) { sender.stop(); });
 }
 
 int MidiCommunicationManager::executeProcess(midi::MidiCommunicationProcess* process)

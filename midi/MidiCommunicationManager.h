@@ -5,6 +5,7 @@
 #include "data/TuneOctData.h"
 #include "data/TuneScaleData.h"
 #include "midi/AsyncCurrentDataTransmitters.h"
+#include "midi/MidiDeviceManager.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -26,11 +27,12 @@ class MidiCommunicationManager : public Singleton<MidiCommunicationManager>, pub
 public:
     MidiCommunicationManager() = default;
     // Stops the octave, then the scale, then the program sender.
-    ~MidiCommunicationManager() override = default;
+    ~MidiCommunicationManager() override;
 
     // Hand a copy to the sender, which sends it in the background; the caller never waits for the instrument. Each
     // copies what its sender sends (a program whole, a tuning's notes and MD5 text only). While isCommunicating is
-    // set the hand-over is dropped.
+    // set the hand-over is dropped. Before the ports are open, the copy waits until they have been opened as for a
+    // transfer (after a search, when none has found the instrument yet); when they cannot be, it is dropped.
     void transmitCurrentProgram(const x47390_data::ProgramData& program);
     void transmitCurrentTuneScale(const x47390_data::TuneScaleData& scale);
     void transmitCurrentTuneOct(const x47390_data::TuneOctData& octave);
@@ -80,10 +82,23 @@ public:
     bool isCommunicating = false;
 
 private:
+    // Sends what the senders keep once the ports are open, opening them first when they are not.
+    void sendWhenConnected();
+    void connectionSettled(midi::MidiDeviceManager::Connection connection);
+
+    template <class Fn>
+    void forEachSender(Fn&& fn)
+    {
+        fn(programSender);
+        fn(scaleSender);
+        fn(octaveSender);
+    }
+
     AsyncCurrentProgramTransmitter programSender;
     AsyncCurrentTuneScaleTransmitter scaleSender;
     AsyncCurrentTuneOctTransmitter octaveSender;
     std::function<void()> afterCancel;
+    bool awaitingConnection = false; // a search must end before the ports can be opened
     int succeededTransfers = 0;
     int programHandOvers = 0;
     int tuneScaleHandOvers = 0;

@@ -7,6 +7,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+#include <vector>
+
 namespace midi
 {
 class MidiDeviceManagerListener
@@ -36,6 +39,29 @@ public:
     // search runs.
     bool startDeviceScan();
 
+    enum class Connection
+    {
+        open,        // the port object's input and output are open for transfers
+        portsFailed, // the ports chosen or found could not be opened
+        notFound,    // no search found the instrument
+        searching    // a search must end first
+    };
+
+    // Message thread. Opens the port object's ports for transfers: the ports open already, else the
+    // ports named in the settings, or with automatic search the ports the search found. When no
+    // search has found the instrument yet (none has ended, or the last found nothing: the instrument
+    // may have been switched on since), a search is started and the answer is searching; whenSearched
+    // then hears the outcome once a search that began after this call has ended, or any search has
+    // found the instrument. One request per requester; a new one replaces it.
+    Connection openConnection(const void* requester, std::function<void(Connection)> whenSearched);
+
+    // Forgets the requester's request that waits for a search, if any; the search goes on.
+    void withdrawConnectionRequest(const void* requester);
+
+    // While set, a request takes the outcome of the last search (or of the one under way) as it is,
+    // also when it found nothing: the receive at start follows the search at start directly.
+    bool lastSearchIsCurrent = false;
+
     CJQZMidi& getMidi() noexcept { return midi; }
     MidiDeviceScanner& getScanner() noexcept { return scanner; }
 
@@ -51,8 +77,24 @@ private:
     friend class Singleton<MidiDeviceManager>;
     MidiDeviceManager();
 
+    struct ConnectionRequest
+    {
+        const void* requester;
+        std::function<void(Connection)> whenSearched;
+        bool searchBegunSince; // the search under way began after the request
+        bool due = false;      // answered by the search that has just ended
+    };
+
+    // At the end of a search.
+    void answerConnectionRequests();
+
+    // The ports of the last search, or those open already.
+    Connection openFoundPorts();
+    Connection openNamedPorts();
+
     // Declared in this order so the port object goes before the scanner.
     MidiDeviceScanner scanner;
     CJQZMidi midi;
+    std::vector<ConnectionRequest> connectionRequests;
 };
 } // namespace midi

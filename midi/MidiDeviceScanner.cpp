@@ -67,61 +67,38 @@ bool MidiDeviceScanner::startScan(int familyCode, int memberCode)
         answerInput = answerOutput = -1;
     }
     state = State::running;
-
-    juce::Thread::sleep(100); // lets a device that has just appeared settle
-
-    inputDeviceNames.clear();
-    outputDeviceNames.clear();
-    if (client != nullptr)
+    // The settle waits, the listing and the opening of the devices go on the search's thread: meanwhile the
+    // message thread goes on drawing and answering.
+    if (!startThread())
     {
-        for (int i = 0, n = client->getNumSources(); i < n; ++i)
-            if (auto name = client->getSourceName(i))
-                inputDeviceNames.add(name->device + " - " + name->endpoint);
-        for (int i = 0, n = client->getNumDestinations(); i < n; ++i)
-            if (auto name = client->getDestinationName(i))
-                outputDeviceNames.add(name->device + " - " + name->endpoint);
-
-        if (!inputDeviceNames.isEmpty() && !outputDeviceNames.isEmpty())
-        {
-            for (int i = 0; i < inputDeviceNames.size(); ++i)
-            {
-                auto input = std::make_unique<Input>(*this, i);
-                if (input->open(*client)) // a device that does not open takes no part
-                    inputs.push_back(std::move(input));
-            }
-            for (int j = 0; j < outputDeviceNames.size(); ++j)
-                if (auto port = client->openOutput(j))
-                    outputs.emplace_back(std::move(port), j);
-        }
-    }
-
-    if (inputs.empty() || outputs.empty())
-    {
-        // Nothing to ask: the search ends at once (and closes what did open).
         state = State::ending;
         triggerAsyncUpdate();
-        return true;
     }
-
-    {
-        std::lock_guard<std::mutex> guard(answerLock);
-        accepting = true;
-    }
-    wait(0);                  // forget a wake-up left over from an earlier search
-    juce::Thread::sleep(100); // the ports just opened settle before the requests go out
-    startThread();
     return true;
 }
 
 void MidiDeviceScanner::run()
 {
-    for (auto& [port, index] : outputs)
-    {
-        const auto request = makeSearchRequest(index);
-        port->sendSysEx(request.data(), request.size(), nullptr);
-    }
+    juce::Thread::sleep(settleMs); // lets a device that has just appeared settle
+    if (!threadShouldExit())
+        openDevices();
 
-    wait(timeoutMs); // an answer wakes the thread early
+    // With nothing to ask the search ends at once (and closes what did open).
+    if (!inputs.empty() && !outputs.empty() && !threadShouldExit())
+    {
+        juce::Thread::sleep(settleMs); // the ports just opened settle before the requests go out
+        wait(0);                       // forget a wake-up left over from an earlier search
+        {
+            std::lock_guard<std::mutex> guard(answerLock);
+            accepting = true;
+        }
+        for (auto& [port, index] : outputs)
+        {
+            const auto request = makeSearchRequest(index);
+            port->sendSysEx(request.data(), request.size(), nullptr);
+        }
+        wait(timeoutMs); // an answer wakes the thread early
+    }
 
     {
         std::lock_guard<std::mutex> guard(answerLock);
@@ -129,6 +106,32 @@ void MidiDeviceScanner::run()
     }
     state = State::ending;
     triggerAsyncUpdate();
+}
+
+void MidiDeviceScanner::openDevices()
+{
+    inputDeviceNames.clear();
+    outputDeviceNames.clear();
+    if (client == nullptr)
+        return;
+    for (int i = 0, n = client->getNumSources(); i < n; ++i)
+        if (auto name = client->getSourceName(i))
+            inputDeviceNames.add(name->device + " - " + name->endpoint);
+    for (int i = 0, n = client->getNumDestinations(); i < n; ++i)
+        if (auto name = client->getDestinationName(i))
+            outputDeviceNames.add(name->device + " - " + name->endpoint);
+    if (inputDeviceNames.isEmpty() || outputDeviceNames.isEmpty())
+        return;
+
+    for (int i = 0; i < inputDeviceNames.size(); ++i)
+    {
+        auto input = std::make_unique<Input>(*this, i);
+        if (input->open(*client)) // a device that does not open takes no part
+            inputs.push_back(std::move(input));
+    }
+    for (int j = 0; j < outputDeviceNames.size(); ++j)
+        if (auto port = client->openOutput(j))
+            outputs.emplace_back(std::move(port), j);
 }
 
 void MidiDeviceScanner::answerReceived(int inputIndex, const std::uint8_t* d, size_t size)

@@ -23,12 +23,18 @@ public:
 // Finds the instrument: sends the maker's search request to every MIDI output (its id being the
 // output's index) and watches every MIDI input for the answer, for at most timeoutMs. It opens
 // its own ports and closes all of them when the search ends; the port object is not touched.
+//
+// The search's thread lists and opens the devices, each step after a pause that lets them settle,
+// asks and waits; the message thread only starts it and takes the result at its end. The device
+// lists belong to the search's thread while a search runs, to the message thread otherwise.
 class MidiDeviceScanner : public ListenerHolder<MidiDeviceScannerListener>,
                           public juce::Thread,
                           private juce::AsyncUpdater
 {
 public:
     static constexpr int defaultTimeoutMs = 1500;
+    // The pause before the devices are listed and the one before the requests go out.
+    static constexpr int settleMs = 100;
 
     // Null uses the program's MIDI backend.
     explicit MidiDeviceScanner(std::shared_ptr<platform::midi::MidiBackend> backend = nullptr);
@@ -38,15 +44,12 @@ public:
     using ListenerHolder<MidiDeviceScannerListener>::addListener;
     using ListenerHolder<MidiDeviceScannerListener>::removeListener;
 
-    // Message thread. Starts a search for the family code and the member code (-1: any member).
-    // The found values are reset at once. Refused (false) while a search runs. The listeners hear
-    // scanFinished once the search has ended, also when there was nothing to ask.
+    // Message thread. Starts a search for the family code and the member code (-1: any member) and
+    // returns at once. The found values are reset at once. Refused (false) while a search runs. The
+    // listeners hear scanFinished once the search has ended, also when there was nothing to ask.
     bool startScan(int familyCode, int memberCode);
 
     bool isScanning() const noexcept { return state != State::idle; }
-
-    // Closes every port the search opened (message thread).
-    void closeDevices();
 
     // The result of the last search, written on the message thread as the search ends (reset when one starts);
     // meaningful only while no search runs.
@@ -55,7 +58,8 @@ public:
     int foundOutputIndex = -1; // the destination that the answer names
     int timeoutMs = defaultTimeoutMs;
 
-    // The names of the sources and destinations of the last enumeration.
+    // The names of the sources and destinations of the last enumeration; meaningful only while no
+    // search runs.
     juce::StringArray inputDeviceNames;
     juce::StringArray outputDeviceNames;
 
@@ -73,6 +77,10 @@ private:
     class Input;
 
     void run() override;
+    // The search's thread: lists the devices and opens every one it can.
+    void openDevices();
+    // Closes every port the search opened (message thread, no search running).
+    void closeDevices();
     void handleAsyncUpdate() override;
     void answerReceived(int inputIndex, const std::uint8_t* data, size_t size);
 

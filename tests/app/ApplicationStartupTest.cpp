@@ -231,11 +231,15 @@ protected:
 
     testsupport::TemporaryFolder temp;
     juce::Array<int> invoked;
+    // Per command: whether its transfer takes the last search's outcome as it is.
+    juce::Array<bool> lastSearchTaken;
     // Whether the invoked commands' transfers succeed.
     bool transfersSucceed = true;
     x47390_application::ApplicationStartupProcess process{[this](int id)
                                                           {
                                                               invoked.add(id);
+                                                              lastSearchTaken.add(midi::MidiDeviceManager::getInstance()
+                                                                                      ->lastSearchIsCurrent);
                                                               return transfersSucceed;
                                                           }};
 };
@@ -249,6 +253,10 @@ TEST_F(StartupProcess, TheFirstSearchEndReceivesLibraryThenUserDataOnce)
     testsupport::drainMessageLoop();
     EXPECT_EQ(invoked, (juce::Array<int>{x47390_menu::cmdReceiveLibrary, x47390_menu::cmdReceiveUserData}));
     EXPECT_TRUE(process.startupDone);
+    // The library's receive follows the search at start: when that found nothing, it says so without searching
+    // again. Later transfers search again.
+    EXPECT_EQ(lastSearchTaken[0], true);
+    EXPECT_FALSE(devices->lastSearchIsCurrent);
 
     devices->scanFinished(); // a later search never receives again
     testsupport::drainMessageLoop();

@@ -523,7 +523,9 @@ TEST_F(RealProgramStartup, AutomaticReceiveFollowsTheSearchUnlessALibraryCameOnT
             // as the search's end: once a close quits it, a receive would have begun, and its dialog would
             // have refused the close.
             EXPECT_EQ(program.closeAndWaitForExit(window), 0) << program.getOutput();
-            EXPECT_EQ(instrument.count(FakeInstrument::identityRequest), 0);
+            // The opened library's current program goes to the instrument once the search has found it, which
+            // asks who it is once; a receive would have asked as well.
+            EXPECT_LE(instrument.count(FakeInstrument::identityRequest), 1);
         }
         else
         {

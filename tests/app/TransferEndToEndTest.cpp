@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace
@@ -162,4 +163,55 @@ TEST_F(TransfersEndToEnd, ARepeatedDumpShiftsNothingThatIsWrittenBack)
     EXPECT_EQ(instrument.getCount(simulator::MessageKind::programWrite), 500);
     for (int n = 0; n < 500; ++n)
         ASSERT_EQ(programName(instrument.getProgram(n)), juce::String::formatted("Sim Prog %03d", n)) << n;
+}
+
+// The instrument is switched on after the program has started and reported it missing: the first Receive after
+// that searches again and reaches it, without a second report.
+TEST_F(TransfersEndToEnd, AnInstrumentSwitchedOnAfterTheStartIsReachedByTheFirstTry)
+{
+    const auto socket = folder.file("instrument.sock").getFullPathName();
+    const auto configHome = folder.file("config");
+    ASSERT_TRUE(testsupport::RealProgram::writePreferences(configHome, {{"AutoReceive", "1"}}));
+    testsupport::RealProgram::Options options;
+    options.bridgeSocket = socket; // nobody there yet
+    options.configHome = configHome;
+    testsupport::RealProgram program(options);
+    const auto window = program.waitForMainWindow();
+    ASSERT_NE(window, 0u) << program.getOutput();
+
+    // The receive at start says that no sonavire was found; OK takes it in.
+    unsigned long report = 0;
+    ASSERT_TRUE(program.waitUntil(
+        [&]
+        {
+            report = program.waitForTitle("Receive Library");
+            return report != 0 && showsOkButton(program.screenshot(report));
+        }))
+        << program.describeDesktop() << program.getOutput();
+    program.clickIn(report, {352 + 44, 104 + 12}); // OK
+    ASSERT_TRUE(program.waitForMainWindowAlone()) << program.describeDesktop();
+
+    // Switched on: the program's bridge connects to it by itself.
+    server = std::make_unique<simulator::BridgeInstrumentServer>(instrument, socket.toStdString());
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(program.waitUntil([&] { return server->getNumConnections() > 0; })) << program.getOutput();
+
+    using simulator::MessageKind;
+    program.pressKeyIn(window, "ctrl+l");
+    bool refused = false;
+    ASSERT_TRUE(program.waitUntil(
+        [&]
+        {
+            for (const auto& [dialog, title] : program.getWindows())
+                if (title == "Receive Library" && showsOkButton(program.screenshot(dialog)))
+                    refused = true;
+            return refused || instrument.getCount(MessageKind::octaveRequest) == 6;
+        }))
+        << program.describeDesktop() << program.getOutput();
+    EXPECT_FALSE(refused) << "the try was refused; searches " << instrument.getCount(MessageKind::searchRequest);
+    EXPECT_EQ(instrument.getCount(MessageKind::searchRequest), 1);
+    EXPECT_EQ(instrument.getCount(MessageKind::programRequest), 500);
+    ASSERT_TRUE(program.waitForMainWindowAlone()) << program.describeDesktop();
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
 }

@@ -332,3 +332,83 @@ TEST_F(ManagerTest, TheCurrentProgramHolderSendsTheSelectedProgram)
     delete x47390_data::DataCenter::getInstanceWithoutCreating();
     delete application::ApplicationUndoManager::getInstanceWithoutCreating();
 }
+
+namespace
+{
+// No transfer has opened the ports yet, and the search at start found nothing: the instrument was off.
+struct SendBeforeAnyTransfer : ::testing::Test
+{
+    void SetUp() override
+    {
+        platform::midi::MidiBackend::setDefault(fabric);
+        device = midi::MidiDeviceManager::getInstance();
+        device->familyCode = 0x0135;
+        ASSERT_TRUE(device->startDeviceScan());
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return device->isScanDone; }));
+        ASSERT_FALSE(device->getScanner().isFound);
+        manager = MidiCommunicationManager::getInstance();
+    }
+
+    void TearDown() override
+    {
+        delete MidiCommunicationManager::getInstanceWithoutCreating();
+        delete midi::MidiDeviceManager::getInstanceWithoutCreating();
+        testsupport::drainMessageLoop();
+        platform::midi::MidiBackend::setDefault(nullptr);
+        midi::midiDeviceScanInProgress = false;
+    }
+
+    bool searchEnded() { return !device->getScanner().isScanning(); }
+
+    std::shared_ptr<platform::midi::VirtualMidiFabric> fabric = platform::midi::VirtualMidiFabric::create();
+    midi::MidiDeviceManager* device = nullptr;
+    MidiCommunicationManager* manager = nullptr;
+};
+} // namespace
+
+// A selection searches again as a transfer does: still off, nothing can be sent and the copy is dropped (no send
+// waits for an answer); switched on, the first selection after reaches it, the tunings alike.
+TEST_F(SendBeforeAnyTransfer, TheCurrentDataSearchesAgainAndReachesAnInstrumentSwitchedOnSince)
+{
+    manager->transmitCurrentProgram(programNamed("Nowhere"));
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return searchEnded(); }));
+    testsupport::drainMessageLoop();
+    EXPECT_FALSE(manager->getProgramSender().isPending());
+    EXPECT_FALSE(manager->getProgramSender().isThreadRunning());
+    EXPECT_FALSE(device->isConnected);
+
+    simulator::SimulatedInstrument instrument;
+    simulator::FabricInstrument attached(fabric, instrument);
+    x47390_data::TuneOctData octave;
+    octave.notes[5] = 0x21;
+    octave.updateHash();
+    // Handed over while the search runs: the latest program goes once the instrument has answered.
+    manager->transmitCurrentProgram(programNamed("First"));
+    manager->transmitCurrentProgram(programNamed("Second"));
+    manager->transmitCurrentTuneOct(octave);
+    EXPECT_TRUE(device->getScanner().isScanning());
+    ASSERT_TRUE(testsupport::runMessageLoopUntil(
+        [&]
+        {
+            return instrument.getCurrentProgram() == binaryOf(programNamed("Second"))
+                   && instrument.getCurrentOctave() == simulator::Bytes(octave.notes.begin(), octave.notes.end());
+        }));
+    EXPECT_EQ(instrument.getCount(MessageKind::searchRequest), 1);
+    EXPECT_EQ(instrument.getCount(MessageKind::currentProgram), 1);
+    EXPECT_TRUE(device->isConnected);
+}
+
+// A transfer that starts while a selection waits for the search drops it: the port never carries both.
+TEST_F(SendBeforeAnyTransfer, ATransferDropsWhatWaitsForTheSearch)
+{
+    simulator::SimulatedInstrument instrument;
+    simulator::FabricInstrument attached(fabric, instrument);
+    manager->transmitCurrentProgram(programNamed("Dropped"));
+    manager->isCommunicating = true;
+    manager->stopBackgroundSends(); // as a transfer's start does
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return searchEnded(); }));
+    testsupport::drainMessageLoop();
+    manager->isCommunicating = false;
+    EXPECT_FALSE(manager->getProgramSender().isThreadRunning());
+    EXPECT_EQ(instrument.getCount(MessageKind::identityRequest), 0);
+}

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using platform::midi::VirtualMidiFabric;
@@ -137,19 +138,15 @@ TEST_F(MidiDeviceManagerTest, ReportsNotFoundAfterTheTimeOutAndResetsTheResult)
     EXPECT_EQ(scanner().foundInputIndex, -1);
     EXPECT_EQ(scanner().foundOutputIndex, -1);
 
-    // With no device at all the search ends at once, without a thread, and finds nothing: its end is posted
-    // before the start returns.
+    // With no device at all there is nothing to ask: the search ends after its first pause and finds nothing.
     instrument.clearFaults();
     search();
     ASSERT_TRUE(scanner().isFound);
     attached.reset();
-    const int before = listener.finished;
-    ASSERT_TRUE(manager->startDeviceScan());
-    EXPECT_FALSE(scanner().isThreadRunning());
-    testsupport::drainMessageLoop();
-    EXPECT_EQ(listener.finished, before + 1);
+    search();
     EXPECT_FALSE(scanner().isFound);
     EXPECT_EQ(scanner().foundInputIndex, -1);
+    EXPECT_TRUE(scanner().inputDeviceNames.isEmpty());
 }
 
 TEST_F(MidiDeviceManagerTest, IgnoresWrongAnswersAndTakesTheRightOne)
@@ -337,4 +334,230 @@ TEST(MidiDeviceScannerOverBridge, APeerWithoutItsNameLineDoesNotDelayTheSearch)
 
     ::close(accepted);
     ::close(listener);
+}
+
+namespace
+{
+// A MIDI system whose listing of the devices waits, off the message thread, until the test lets it go: the devices
+// are still settling. A listing on the message thread is only counted.
+class SettlingBackend : public platform::midi::MidiBackend
+{
+public:
+    explicit SettlingBackend(std::shared_ptr<platform::midi::MidiBackend> devices) : inner(std::move(devices)) {}
+
+    std::unique_ptr<platform::midi::MidiClient> createClient(const juce::String& name) override
+    {
+        return std::make_unique<Client>(*this, inner->createClient(name));
+    }
+
+    juce::WaitableEvent listingHeld;    // a listing waits
+    juce::WaitableEvent settled{true};  // lets every listing go
+    std::atomic<int> listingsOnMessageThread{0};
+
+private:
+    void list()
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            ++listingsOnMessageThread;
+            return;
+        }
+        listingHeld.signal();
+        settled.wait(testsupport::hangMs);
+    }
+
+    class Client : public platform::midi::MidiClient
+    {
+    public:
+        Client(SettlingBackend& owner, std::unique_ptr<platform::midi::MidiClient> client)
+            : backend(owner), inner(std::move(client))
+        {
+        }
+
+        int getNumSources() override
+        {
+            backend.list();
+            return inner->getNumSources();
+        }
+        int getNumDestinations() override
+        {
+            backend.list();
+            return inner->getNumDestinations();
+        }
+        std::optional<platform::midi::EndpointName> getSourceName(int index) override
+        {
+            return inner->getSourceName(index);
+        }
+        std::optional<platform::midi::EndpointName> getDestinationName(int index) override
+        {
+            return inner->getDestinationName(index);
+        }
+        std::unique_ptr<platform::midi::MidiInputPort> openInput(int index,
+                                                                 platform::midi::MidiInputCallback& callback) override
+        {
+            return inner->openInput(index, callback);
+        }
+        std::unique_ptr<platform::midi::MidiOutputPort> openOutput(int index) override
+        {
+            return inner->openOutput(index);
+        }
+
+    private:
+        SettlingBackend& backend;
+        std::unique_ptr<platform::midi::MidiClient> inner;
+    };
+
+    std::shared_ptr<platform::midi::MidiBackend> inner;
+};
+} // namespace
+
+// Starting a search costs the message thread nothing: the start returns, and while the search's thread waits for
+// the devices to settle and lists them, the message loop goes on turning (the window keeps drawing).
+TEST(MidiDeviceScannerStart, TheMessageLoopTurnsWhileTheDevicesSettle)
+{
+    auto fabric = VirtualMidiFabric::create();
+    SimulatedInstrument instrument;
+    FabricInstrument attached(fabric, instrument);
+    auto backend = std::make_shared<SettlingBackend>(fabric);
+    midi::MidiDeviceScanner scanner(backend);
+    struct LetGo
+    {
+        SettlingBackend& backend;
+        ~LetGo() { backend.settled.signal(); } // before the scanner waits for its thread
+    } letGo{*backend};
+    ScanEnd done;
+    scanner.addListener(&done);
+
+    ASSERT_TRUE(scanner.startScan(0x0135, -1));
+    ASSERT_EQ(backend->listingsOnMessageThread, 0) << "the start listed the devices itself";
+    ASSERT_TRUE(backend->listingHeld.wait(testsupport::hangMs));
+    bool turned = false;
+    juce::MessageManager::callAsync([&] { turned = true; });
+    EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return turned; }));
+    EXPECT_TRUE(scanner.isScanning());
+
+    backend->settled.signal();
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return done.finished; }));
+    EXPECT_TRUE(scanner.isFound);
+    EXPECT_EQ(scanner.inputDeviceNames, juce::StringArray("sonavire - Port 1"));
+    EXPECT_EQ(backend->listingsOnMessageThread, 0);
+}
+
+namespace
+{
+using Connection = midi::MidiDeviceManager::Connection;
+
+// Asks the manager for the ports and keeps the outcome of a request that waited for a search.
+struct Requester
+{
+    std::optional<Connection> heard;
+    Connection ask(midi::MidiDeviceManager& manager)
+    {
+        return manager.openConnection(this, [this](Connection outcome) { heard = outcome; });
+    }
+};
+} // namespace
+
+// A try opens the instrument's ports. When no search has found the instrument yet (the last found nothing: it
+// may have been switched on since), the try searches again and hears the outcome when the search ends; a search
+// under way counts only when it finds the instrument, since it may have listed the devices before it came.
+TEST_F(MidiDeviceManagerTest, ATrySearchesAgainUntilASearchHasFoundTheInstrument)
+{
+    enum class Before
+    {
+        searchFound,
+        searchFoundNothing,
+        nothing,
+    };
+    struct Case
+    {
+        const char* name;
+        Before before;
+        bool switchedOn;        // the instrument is there at the try
+        bool searchUnderWay;    // the try comes while a search runs
+        bool silentAtFirst;     // the instrument leaves the first search request unanswered
+        bool lastSearchCurrent; // the try takes the last search as it is
+        Connection answer;      // at once
+        std::optional<Connection> heard;
+        int searchRequests; // that the instrument heard from the try on
+    };
+    const Case cases[] = {
+        {"the last search found it", Before::searchFound, true, false, false, false, Connection::open, {}, 0},
+        {"switched on after a search found nothing", Before::searchFoundNothing, true, false, false, false,
+         Connection::searching, Connection::open, 1},
+        {"still off", Before::searchFoundNothing, false, false, false, false, Connection::searching,
+         Connection::notFound, 0},
+        {"the last search taken as it is", Before::searchFoundNothing, true, false, false, true, Connection::notFound,
+         {}, 0},
+        {"no search yet", Before::nothing, true, false, false, false, Connection::searching, Connection::open, 1},
+        {"a search under way finds it", Before::nothing, true, true, false, false, Connection::searching,
+         Connection::open, 1},
+        {"a search under way asked too early", Before::nothing, true, true, true, false, Connection::searching,
+         Connection::open, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        scanner().timeoutMs = 300; // the silent first search gives up soon
+        SimulatedInstrument instrument;
+        std::unique_ptr<FabricInstrument> attached;
+        if (c.before == Before::searchFound)
+            attached = std::make_unique<FabricInstrument>(fabric, instrument);
+        if (c.before != Before::nothing)
+            search();
+        if (c.switchedOn && attached == nullptr)
+            attached = std::make_unique<FabricInstrument>(fabric, instrument);
+        instrument.clearLog();
+        if (c.silentAtFirst)
+            instrument.injectFault(MessageKind::searchRequest, 1, simulator::Fault::silence);
+        if (c.searchUnderWay)
+            ASSERT_TRUE(manager->startDeviceScan());
+        manager->lastSearchIsCurrent = c.lastSearchCurrent;
+
+        Requester requester;
+        EXPECT_EQ(requester.ask(*manager), c.answer);
+        if (c.heard)
+            ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return requester.heard.has_value(); }));
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !scanner().isScanning(); }));
+        testsupport::drainMessageLoop();
+        EXPECT_EQ(requester.heard, c.heard);
+        const bool opened = c.answer == Connection::open || c.heard == Connection::open;
+        EXPECT_EQ(manager->isConnected, opened);
+        EXPECT_EQ(manager->getMidi().isInputOpen(), opened);
+        EXPECT_EQ(manager->getMidi().isOutputOpen(), opened);
+        EXPECT_EQ(instrument.getCount(MessageKind::searchRequest), c.searchRequests);
+        EXPECT_FALSE(midi::midiDeviceScanInProgress);
+        attached.reset();
+    }
+}
+
+// A request withdrawn (its dialog went) hears nothing and opens nothing; the search still ends for the others.
+// Ports chosen by hand open at once, without a search.
+TEST_F(MidiDeviceManagerTest, WithdrawnRequestsAndPortsChosenByHand)
+{
+    SimulatedInstrument instrument;
+    FabricInstrument attached(fabric, instrument);
+    Requester withdrawn, kept;
+    ASSERT_EQ(withdrawn.ask(*manager), Connection::searching);
+    ASSERT_EQ(kept.ask(*manager), Connection::searching);
+    manager->withdrawConnectionRequest(&withdrawn);
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return kept.heard.has_value(); }));
+    EXPECT_EQ(kept.heard, Connection::open);
+    EXPECT_FALSE(withdrawn.heard.has_value());
+    EXPECT_EQ(instrument.getCount(MessageKind::searchRequest), 1);
+
+    for (const bool named : {false, true})
+    {
+        TearDown();
+        SetUp();
+        manager->isAutoScan = false;
+        manager->midiInPortName = manager->midiOutPortName = named ? "sonavire - Port 1" : "gone - Port 1";
+        Requester byHand;
+        EXPECT_EQ(byHand.ask(*manager), named ? Connection::open : Connection::portsFailed);
+        EXPECT_EQ(manager->isConnected, named);
+        EXPECT_FALSE(scanner().isScanning());
+    }
+    EXPECT_EQ(instrument.getCount(MessageKind::searchRequest), 1);
 }

@@ -87,6 +87,8 @@ MidiCommunicationDialog::MidiCommunicationDialog(MidiCommunicationProcess* commu
 
 MidiCommunicationDialog::~MidiCommunicationDialog()
 {
+    if (auto* manager = MidiDeviceManager::getInstanceWithoutCreating())
+        manager->withdrawConnectionRequest(this);
     process->removeListener(this);
     cancelPendingUpdate();
     if (thread != nullptr)
@@ -171,75 +173,35 @@ void MidiCommunicationDialog::connectToManager()
     window.cancelAndCloseRunning = [] { return cancelAndCloseRunning(); };
 }
 
-bool MidiCommunicationDialog::openConnection()
-{
-    auto* manager = MidiDeviceManager::getInstance();
-    auto& port = manager->getMidi();
-
-    // Once open, the ports stay in use for every later transfer. The instrument may have gone and come back
-    // meanwhile: ports whose endpoint went are opened again by name, and without them nothing can be sent.
-    if (manager->isConnected)
-        return port.refreshPorts();
-
-    if (manager->isAutoScan)
-    {
-        if (!manager->isScanDone)
-        {
-            // Nothing found yet: search now, and let the user try again once it has ended.
-            manager->startDeviceScan();
-            return false;
-        }
-        const auto& scanner = manager->getScanner();
-        if (scanner.foundInputIndex == -1 || scanner.foundOutputIndex == -1)
-            return false;
-        if (!port.openInput(scanner.foundInputIndex))
-            return false;
-        if (!port.openOutput(scanner.foundOutputIndex))
-        {
-            port.closeInput();
-            return false;
-        }
-        manager->isConnected = true;
-        return true;
-    }
-
-    int source = -1;
-    for (int i = 0; i < port.getNumSources() && source < 0; ++i)
-        if (port.getSourceName(i) == manager->midiInPortName)
-            source = i;
-    if (source < 0 || !port.openInput(source))
-        return false;
-
-    int destination = -1;
-    for (int i = 0; i < port.getNumDestinations() && destination < 0; ++i)
-        if (port.getDestinationName(i) == manager->midiOutPortName)
-            destination = i;
-    if (destination < 0 || !port.openOutput(destination))
-    {
-        port.closeInput();
-        return false;
-    }
-    manager->isConnected = true;
-    return true;
-}
-
 void MidiCommunicationDialog::visibilityChanged()
 {
     if (!isVisible() || appeared)
         return;
     appeared = true;
-    if (openConnection())
+    const auto connection =
+        MidiDeviceManager::getInstance()->openConnection(this, [this](auto outcome) { connectionSettled(outcome); });
+    if (connection == MidiDeviceManager::Connection::searching)
+    {
+        // The user sees that it searches; Cancel (where the process offers it) gives up waiting.
+        searching = true;
+        statusLabel->setText(localised("ConnectionSearchingsonavire"), juce::dontSendNotification);
+        return;
+    }
+    connectionSettled(connection);
+}
+
+void MidiCommunicationDialog::connectionSettled(MidiDeviceManager::Connection connection)
+{
+    searching = false;
+    if (closeWhenFinished)
+        return; // closed already for a program asked to end
+    if (connection == MidiDeviceManager::Connection::open)
     {
         running = true;
         thread->startThread();
         return;
     }
-    // The reason is taken now: a search this dialog has just started may find the instrument before the error shows,
-    // and the user must still read that it was not found. The found flag means something only once a search has
-    // ended; while one runs the instrument has not been found.
-    auto* manager = MidiDeviceManager::getInstance();
-    const auto& scanner = manager->getScanner();
-    portsFailed = !manager->isAutoScan || (!scanner.isScanning() && scanner.isFound);
+    portsFailed = connection == MidiDeviceManager::Connection::portsFailed;
     triggerAsyncUpdate();
 }
 
@@ -274,6 +236,16 @@ void MidiCommunicationDialog::buttonClicked(juce::Button* button)
     }
     else if (button == cancelButton.get())
     {
+        if (searching)
+        {
+            // Nothing was sent: the transfer ends as cancelled without waiting for the search.
+            MidiDeviceManager::getInstance()->withdrawConnectionRequest(this);
+            searching = false;
+            statusLabel->setText(getCommunicationErrorMessage(resultCanceled), juce::dontSendNotification);
+            okButton->setButtonText(localised("CommonOK"));
+            showOkButton();
+            return;
+        }
         cancelButton->setEnabled(false);
         thread->signalThreadShouldExit();
     }

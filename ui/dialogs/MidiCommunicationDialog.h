@@ -2,6 +2,7 @@
 
 #include "midi/MidiCommunicationProcess.h"
 #include "midi/MidiCommunicationThread.h"
+#include "midi/MidiDeviceManager.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/ProgressBarComponent.h"
 
@@ -23,9 +24,9 @@ public:
     void closeButtonPressed() override;
 };
 
-// The modal progress dialog of one transfer. It opens the MIDI ports when it first appears (or tells why it cannot),
-// runs the process on its own communication thread, shows progress, status and detail texts, lets the user cancel,
-// closes itself on success and waits for OK otherwise.
+// The modal progress dialog of one transfer. It opens the MIDI ports when it first appears, after an instrument search
+// when one is needed (or tells why it cannot), runs the process on its own communication thread, shows progress,
+// status and detail texts, lets the user cancel, closes itself on success and waits for OK otherwise.
 class MidiCommunicationDialog : public juce::Component,
                                 public juce::Button::Listener,
                                 public MidiCommunicationProcessObserver,
@@ -72,8 +73,8 @@ public:
     MidiCommunicationThread* getThread() const noexcept { return thread.get(); }
 
 private:
-    // Opens the port object's ports as the device manager's settings say; true when the thread may start.
-    bool openConnection();
+    // The ports opened (the thread starts) or could not be opened (the error is shown).
+    void connectionSettled(MidiDeviceManager::Connection connection);
 
     x47390_ui::DefaultLookAndFeel lookAndFeel;
     MidiCommunicationProcess* process;
@@ -81,7 +82,8 @@ private:
     bool success = false;
     bool appeared = false;
     bool closeWhenFinished = false;
-    bool running = false; // from the thread's start until its end has been reported
+    bool running = false;     // from the thread's start until its end has been reported
+    bool searching = false;   // waits for an instrument search before it can open the ports
     bool portsFailed = false; // else the instrument was not found
 
     std::unique_ptr<ui::ProgressBarComponent> progressBar;

@@ -155,6 +155,31 @@ juce::String statusText(MidiCommunicationDialog& dialog)
     return child<juce::Label>(dialog, "StatusMessage")->getText();
 }
 
+// Writes a picture of the dialog's window to a PNG file, also into $SONAVIRE_KEEP_SNAPSHOTS when that is set.
+juce::Image writeSnapshot(const juce::File& png)
+{
+    auto* window = modalWindow();
+    const auto image = window->createComponentSnapshot(window->getLocalBounds());
+    juce::FileOutputStream out(png);
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    out.flush();
+    if (const char* keep = std::getenv("SONAVIRE_KEEP_SNAPSHOTS"))
+        png.copyFileTo(juce::File(keep).getChildFile(png.getFileName()));
+    return image;
+}
+
+// Text is drawn in light ink on the dark grey: the bright pixels inside a child's area of the window's picture.
+int inkIn(const juce::Image& image, MidiCommunicationDialog& dialog, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area += dialog.getPosition();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.6f)
+                ++count;
+    return count;
+}
+
 // The instrument's ports on a virtual fabric behind another device, and a device manager set to the named ports.
 struct CommunicationDialogTest : ::testing::Test
 {
@@ -354,6 +379,8 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
         scanFound,
         scanFoundBadOutput,
         scanNotFound,
+        scanNotFoundInstrumentOff,
+        scanNotFoundTakenAsItIs,
         noScanYet,
         scanUnderWay,
         namedPorts,
@@ -366,19 +393,25 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
         Setup setup;
         bool runs;              // the ports open and the process runs
         const char* messageKey; // else the error shown
-        bool scanStarted;
+        int searchRequests;     // that the instrument heard
     };
     const Case cases[] = {
-        {"connected", Setup::connected, true, nullptr, false},
-        {"auto-scan found", Setup::scanFound, true, nullptr, false},
-        {"auto-scan found, output fails", Setup::scanFoundBadOutput, false, "ConnectionErrorFailedToOpenPort", false},
-        {"auto-scan not found", Setup::scanNotFound, false, "ConnectionErrorNotFoundsonavire", false},
-        {"no search yet", Setup::noScanYet, false, "ConnectionErrorNotFoundsonavire", true},
-        // The search under way will find the instrument; the transfer started before it ended.
-        {"search under way", Setup::scanUnderWay, false, "ConnectionErrorNotFoundsonavire", true},
-        {"named ports", Setup::namedPorts, true, nullptr, false},
-        {"named input missing", Setup::namedInputMissing, false, "ConnectionErrorFailedToOpenPort", false},
-        {"named output missing", Setup::namedOutputMissing, false, "ConnectionErrorFailedToOpenPort", false},
+        {"connected", Setup::connected, true, nullptr, 0},
+        {"auto-scan found", Setup::scanFound, true, nullptr, 0},
+        {"auto-scan found, output fails", Setup::scanFoundBadOutput, false, "ConnectionErrorFailedToOpenPort", 0},
+        // The instrument may have been switched on since: the transfer searches again and runs.
+        {"auto-scan not found", Setup::scanNotFound, true, nullptr, 1},
+        {"auto-scan not found, still off", Setup::scanNotFoundInstrumentOff, false, "ConnectionErrorNotFoundsonavire",
+         0},
+        // The receive at start follows the search at start: it says at once what that search found.
+        {"auto-scan not found, taken as it is", Setup::scanNotFoundTakenAsItIs, false,
+         "ConnectionErrorNotFoundsonavire", 0},
+        {"no search yet", Setup::noScanYet, true, nullptr, 1},
+        // The transfer waits for the search under way, which finds the instrument.
+        {"search under way", Setup::scanUnderWay, true, nullptr, 1},
+        {"named ports", Setup::namedPorts, true, nullptr, 0},
+        {"named input missing", Setup::namedInputMissing, false, "ConnectionErrorFailedToOpenPort", 0},
+        {"named output missing", Setup::namedOutputMissing, false, "ConnectionErrorFailedToOpenPort", 0},
     };
 
     for (const auto& c : cases)
@@ -398,12 +431,20 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
             break;
         case Setup::scanFound:
         case Setup::scanFoundBadOutput:
-        case Setup::scanNotFound:
             manager->isAutoScan = true;
             manager->isScanDone = true;
-            scanner.isFound = c.setup != Setup::scanNotFound;
-            scanner.foundInputIndex = c.setup == Setup::scanNotFound ? -1 : 1;
-            scanner.foundOutputIndex = c.setup == Setup::scanNotFound ? -1 : c.setup == Setup::scanFound ? 1 : 7;
+            scanner.isFound = true;
+            scanner.foundInputIndex = 1;
+            scanner.foundOutputIndex = c.setup == Setup::scanFound ? 1 : 7;
+            break;
+        case Setup::scanNotFound:
+        case Setup::scanNotFoundInstrumentOff:
+        case Setup::scanNotFoundTakenAsItIs:
+            manager->isAutoScan = true;
+            manager->isScanDone = true;
+            manager->lastSearchIsCurrent = c.setup == Setup::scanNotFoundTakenAsItIs;
+            if (c.setup == Setup::scanNotFoundInstrumentOff)
+                attached.reset();
             break;
         case Setup::noScanYet:
             manager->isAutoScan = true;
@@ -455,22 +496,89 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
             EXPECT_FALSE(shown.isEmpty());
         }
         ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return !scanner.isScanning(); }));
-        EXPECT_EQ(instrument.getCount(simulator::MessageKind::searchRequest), c.scanStarted ? 1 : 0);
+        EXPECT_EQ(instrument.getCount(simulator::MessageKind::searchRequest), c.searchRequests);
     }
 }
 
-TEST_F(CommunicationDialogTest, ATransferAfterTheSearchFoundTheInstrumentOpensTheFoundPorts)
+// A try after a search that found nothing searches again: the dialog says that it searches, and the transfer runs
+// once the instrument has answered. Cancel gives up waiting, and so does a program asked to end: nothing is sent.
+TEST_F(CommunicationDialogTest, ATryAfterASearchThatFoundNothingSearchesAgain)
 {
-    manager->isAutoScan = true;
-    ScriptedProcess first;
-    EXPECT_EQ(run(first, {clickOk()}), 1); // starts the search
-    ASSERT_TRUE(testsupport::runMessageLoopUntil([this] { return manager->isScanDone; }));
-    ASSERT_TRUE(manager->getScanner().isFound);
-
-    EXPECT_EQ(run(process, {}), 0);
-    EXPECT_EQ(first.executions, 0);
+    // Each search's answer is held until the test has seen the dialog searching.
+    const auto searchUntilSeen = [this]
+    {
+        manager->isAutoScan = true;
+        manager->isScanDone = true; // the last search found nothing
+        manager->getScanner().timeoutMs = testsupport::hangMs;
+        instrument.holdAnswers(simulator::MessageKind::searchRequest, 1, testsupport::hangMs / 2);
+    };
+    const auto searching = [](MidiCommunicationDialog& dialog)
+    {
+        return statusText(dialog) == text("ConnectionSearchingsonavire");
+    };
+    testsupport::TemporaryFolder snapshots;
+    searchUntilSeen();
+    const int result = run(process, {[&](MidiCommunicationDialog& dialog)
+                                     {
+                                         if (!searching(dialog))
+                                             return false;
+                                         const auto image =
+                                             writeSnapshot(snapshots.file("communication-dialog-searching.png"));
+                                         EXPECT_GT(inkIn(image, dialog,
+                                                         child<juce::Label>(dialog, "StatusMessage")
+                                                             ->getBounds()
+                                                             .withHeight(26)),
+                                                   40);
+                                         EXPECT_TRUE(child<juce::Button>(dialog, "CancelButton")->isVisible());
+                                         EXPECT_FALSE(child<juce::Button>(dialog, "Button")->isVisible());
+                                         EXPECT_EQ(process.executions, 0);
+                                         instrument.releaseAnswers(simulator::MessageKind::searchRequest);
+                                         return true;
+                                     }});
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(process.executions, 1);
-    EXPECT_TRUE(manager->getMidi().isInputOpen());
+    EXPECT_TRUE(manager->isConnected);
+    EXPECT_EQ(instrument.getCount(simulator::MessageKind::searchRequest), 1);
+    EXPECT_FALSE(text("ConnectionSearchingsonavire").isEmpty());
+
+    for (const bool forShutdown : {false, true})
+    {
+        SCOPED_TRACE(forShutdown ? "program asked to end" : "Cancel");
+        TearDown();
+        SetUp();
+        searchUntilSeen();
+        ScriptedProcess given;
+        std::vector<ModalScript::Step> steps{[&](MidiCommunicationDialog& dialog)
+                                             {
+                                                 if (!searching(dialog))
+                                                     return false;
+                                                 if (forShutdown)
+                                                     EXPECT_TRUE(MidiCommunicationDialog::cancelAndCloseRunning());
+                                                 else
+                                                     child<juce::Button>(dialog, "CancelButton")->triggerClick();
+                                                 return true;
+                                             }};
+        if (!forShutdown)
+            steps.push_back([](MidiCommunicationDialog& dialog)
+                            {
+                                if (!okShown(dialog))
+                                    return false;
+                                EXPECT_EQ(statusText(dialog), text("MidiCommunicationCanceled"));
+                                EXPECT_FALSE(child<juce::Button>(dialog, "CancelButton")->isVisible());
+                                return true;
+                            });
+        if (!forShutdown)
+            steps.push_back(clickOk());
+        EXPECT_EQ(run(given, steps), 1);
+        // The search goes on to its end; nobody waits for it any more.
+        instrument.releaseAnswers(simulator::MessageKind::searchRequest);
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([this] { return manager->isScanDone; }));
+        testsupport::drainMessageLoop();
+        EXPECT_TRUE(manager->getScanner().isFound);
+        EXPECT_EQ(given.executions, 0);
+        EXPECT_FALSE(manager->isConnected);
+        EXPECT_FALSE(manager->getMidi().isInputOpen());
+    }
 }
 
 TEST_F(CommunicationDialogTest, ShowingTheDialogAgainStartsNothing)
@@ -515,29 +623,11 @@ TEST_F(CommunicationDialogTest, SnapshotShowsTheTexts)
                   {
                       if (!okShown(dialog))
                           return false;
-                      auto* window = modalWindow();
-                      const auto image = window->createComponentSnapshot(window->getLocalBounds());
                       png = folder.file("communication-dialog.png");
-                      juce::FileOutputStream out(png);
-                      EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-                      out.flush();
-                      if (const char* keep = std::getenv("SONAVIRE_KEEP_SNAPSHOTS"))
-                          png.copyFileTo(juce::File(keep).getChildFile(png.getFileName()));
-
-                      // Text drawn in light ink on the dark grey: count bright pixels inside the label and the button.
-                      const auto origin = dialog.getPosition();
-                      auto countInk = [&](juce::Rectangle<int> area)
-                      {
-                          int count = 0;
-                          area += origin;
-                          for (int y = area.getY(); y < area.getBottom(); ++y)
-                              for (int x = area.getX(); x < area.getRight(); ++x)
-                                  if (image.getPixelAt(x, y).getBrightness() > 0.6f)
-                                      ++count;
-                          return count;
-                      };
-                      statusInk = countInk(child<juce::Label>(dialog, "StatusMessage")->getBounds().withHeight(26));
-                      buttonInk = countInk(child<juce::Button>(dialog, "Button")->getBounds().reduced(4));
+                      const auto image = writeSnapshot(png);
+                      statusInk =
+                          inkIn(image, dialog, child<juce::Label>(dialog, "StatusMessage")->getBounds().withHeight(26));
+                      buttonInk = inkIn(image, dialog, child<juce::Button>(dialog, "Button")->getBounds().reduced(4));
                       EXPECT_EQ(image.getPixelAt(5, image.getHeight() - 5).getARGB(), 0xFF333333u);
                       return true;
                   },
