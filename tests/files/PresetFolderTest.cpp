@@ -1272,14 +1272,17 @@ TEST_F(PresetFolder, AWaitForTheIndexLockThatEndsWithoutItChangesNothing)
     restart();
     EXPECT_EQ(indexEntries(), juce::StringArray());
     EXPECT_FALSE(manager().importPresetFile(writePreset("Horns", "Horns")));
-    EXPECT_EQ(waitedFor, juce::Array<juce::File>(folder.getChildFile(".PresetFileInformation.xml.lock"),
-                                                 folder.getChildFile(".PresetFileInformation.xml.lock")));
+    x47390_data::PresetLibrary libraries;
+    manager().reloadPresetLibraries(libraries);
+    const auto lockFile = folder.getChildFile(".PresetFileInformation.xml.lock");
+    EXPECT_EQ(waitedFor, juce::Array<juce::File>(lockFile, lockFile, lockFile));
     EXPECT_EQ(indexEntriesOnDisk(), juce::StringArray{"Strings -> Strings.isnvrpreset"});
     EXPECT_EQ(filesBesideTheIndex(), before);
 
-    // Once the lock comes again, the next start adopts what it found.
+    // Once the lock comes again, the next start's read adopts what it found.
     PresetFileManager::waitForIndexLock = nullptr;
     restart();
+    ASSERT_EQ(manager().reloadPresetLibraries(libraries), 0);
     EXPECT_EQ(indexEntries(), (juce::StringArray{"Strings -> Strings.isnvrpreset", "Brass -> Brass.isnvrpreset"}));
 }
 
