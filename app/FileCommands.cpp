@@ -62,6 +62,33 @@ void requestQuit()
         juce::JUCEApplicationBase::quit();
 }
 
+// A quit asked while only an instrument search holds the program (its thread must end before the MIDI system
+// goes) is carried out once the search has ended, not dropped: a selection without an instrument searches, and
+// a user who closes the window right after it expects the program to end.
+class QuitAfterTheSearch : public midi::MidiDeviceManagerListener
+{
+public:
+    void ask()
+    {
+        // Listed once with the manager there is now, whatever managers came and went before.
+        auto* manager = midi::MidiDeviceManager::getInstance();
+        manager->removeListener(this);
+        manager->addListener(this);
+    }
+
+    void deviceScanFinished() override
+    {
+        midi::MidiDeviceManager::getInstance()->removeListener(this);
+        juce::MessageManager::callAsync([] { performFileCommand(cmdExit); });
+    }
+};
+
+QuitAfterTheSearch& quitAfterTheSearch()
+{
+    static QuitAfterTheSearch instance;
+    return instance;
+}
+
 bool isModalDialogOpen() { return ui::ModalDialogState::getInstance()->isModalDialogOpen(); }
 
 // The first chosen file, or none when the chooser was cancelled.
@@ -287,6 +314,8 @@ void openPresetWindow()
 
 bool exitProgram()
 {
+    if (!isQuitHeldByADialog() && midi::midiDeviceScanInProgress)
+        quitAfterTheSearch().ask();
     if (isQuitRefused() || confirmDiscardChanges() != 0)
         return false;
     requestQuit();
@@ -365,12 +394,13 @@ bool performFileCommand(int commandId)
     }
 }
 
-bool isQuitRefused()
+bool isQuitHeldByADialog()
 {
     // Some dialogs (the program's tuning) leave the commands enabled, so the toolkit's own count is asked too.
-    return isModalDialogOpen() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0
-           || midi::midiDeviceScanInProgress;
+    return isModalDialogOpen() || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
+
+bool isQuitRefused() { return isQuitHeldByADialog() || midi::midiDeviceScanInProgress; }
 
 void setQuitRequest(QuitRequest request) { quitRequest() = std::move(request); }
 } // namespace x47390_menu

@@ -10,8 +10,10 @@ namespace x47390_menu
 bool performFileCommand(int commandId);
 
 // Whether the program may not end now: a dialog, a file chooser or a transfer waits for its answer, or an
-// instrument search runs.
+// instrument search runs. Exit asked during a search alone ends the program once the search has ended.
 bool isQuitRefused();
+// Whether a dialog, a file chooser or a transfer waits for its answer.
+bool isQuitHeldByADialog();
 
 // How Exit and Initialise end the program: the application's quit, unless a test put something else.
 using QuitRequest = std::function<void()>;

@@ -139,8 +139,8 @@ public:
 
     void systemRequestedQuit() override
     {
-        // While a dialog or a transfer waits, it has the answer first: the program stays.
-        if (x47390_menu::isQuitRefused())
+        // While a dialog or a transfer waits, it has the answer first: the program stays. Exit waits for a search.
+        if (x47390_menu::isQuitHeldByADialog())
         {
             bringProgramToFront();
             return;

@@ -287,7 +287,7 @@ TEST_F(CommandTest, SavePresetWritesOnlyAfterOK)
     EXPECT_EQ(preset->programs[7].getName(), storedName("Seventh"));
 }
 
-TEST_F(CommandTest, ExitAndInitialiseAreRefusedWhileASearchOrADialogRuns)
+TEST_F(CommandTest, ExitWaitsForASearchAndIsRefusedWhileADialogRuns)
 {
     const auto presets = x47390_file::PresetFileManager::getPresetFolder();
     ASSERT_TRUE(presets.getChildFile("some.isnvrpreset").replaceWithText("x"));
@@ -295,10 +295,21 @@ TEST_F(CommandTest, ExitAndInitialiseAreRefusedWhileASearchOrADialogRuns)
     const auto preferencesFile = x47390_preferences::PreferencesData::getPreferencesFile();
     ASSERT_TRUE(preferencesFile.existsAsFile());
 
+    // A search holds Exit until it ends; Initialise, which deletes files, is refused.
     midi::midiDeviceScanInProgress = true;
-    EXPECT_FALSE(performFileCommand(cmdExit));
     EXPECT_FALSE(performFileCommand(cmdInitialise));
-    midi::midiDeviceScanInProgress = false;
+    EXPECT_FALSE(performFileCommand(cmdExit));
+    EXPECT_FALSE(performFileCommand(cmdExit));
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(quitRequests, 0);
+    midi::MidiDeviceManager::getInstance()->scanFinished();
+    EXPECT_FALSE(midi::midiDeviceScanInProgress);
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(quitRequests, 1);
+    quitRequests = 0;
+    midi::MidiDeviceManager::getInstance()->scanFinished(); // a later search's end asks nothing
+    testsupport::drainMessageLoop();
+    EXPECT_EQ(quitRequests, 0);
 
     // A dialog, a chooser or a transfer waits for its answer: the program stays, even unedited.
     ui::ModalDialogState::getInstance()->setModalDialogOpen(true);
