@@ -573,7 +573,7 @@ TEST_F(RealProgramStartup, AtTheFirstStartAMissingInstrumentIsReportedOnce)
 // the start alone: it is started again from the preferences once the program has nothing else to do. A
 // close counts when the search's thread is still there after the program has handled the close (the search
 // ends only after that thread has gone); a close that came too late is tried again.
-TEST_F(RealProgramStartup, QuitIsRefusedWhileTheInstrumentSearchRuns)
+TEST_F(RealProgramStartup, QuitWaitsForTheInstrumentSearchToEnd)
 {
     writeQuietPreferences();
     const auto socket = files.file("silent.sock");
@@ -640,7 +640,7 @@ TEST_F(RealProgramStartup, QuitIsRefusedWhileTheInstrumentSearchRuns)
         ASSERT_TRUE(program.waitUntilHandled(window));
         if (!search.isEmpty() && threadsBesides(before) == search)
         {
-            EXPECT_EQ(question(), 0u) << "the close was taken during the search";
+            EXPECT_EQ(question(), 0u) << "the close was carried out during the search";
             break;
         }
         if (const auto asked = question())
@@ -648,8 +648,10 @@ TEST_F(RealProgramStartup, QuitIsRefusedWhileTheInstrumentSearchRuns)
         ASSERT_TRUE(program.waitForMainWindowAlone());
     }
 
-    // The search gives up after 1.5 seconds; then closing asks, and No ends the program.
-    program.clickIn(closeUntilAsked(), {164, 72}); // No, below the one-line question
+    // The search gives up after 1.5 seconds; then the close taken during it asks, and No ends the program.
+    unsigned long asked = 0;
+    ASSERT_TRUE(program.waitUntil([&] { return (asked = question()) != 0; })) << program.getOutput();
+    program.clickIn(asked, {164, 72}); // No, below the one-line question
     EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
 }
 
