@@ -1,8 +1,11 @@
-// Reading preset libraries, as the start-up does: one preset file, in turn with nothing but zlib inflating the
-// same archive members and checking their CRC-32, and the preset folder with 10, 100, 300 and 1,000 installed
-// libraries.
-// A reload reports its time per library, the pages it faulted in and the heap it holds per library; the read
-// away from the message thread its longest message-loop slice and the time of one import into the full list.
+// Reading preset libraries: one preset file, in turn with nothing but zlib inflating the same archive members and
+// checking their CRC-32, and the preset folder with 10, 100, 300 and 1,000 installed libraries, two ways:
+//  - a reload into a list that holds the libraries already (the import's and the tests' path): every file read
+//    again on the worker threads, the records reused; wall and process CPU time per library, the pages it
+//    faulted in and the heap it holds per library;
+//  - the start's read: away from the message thread into the data centre's empty list, new records, the
+//    message loop run meanwhile; wall and process CPU time per library, the longest message-loop slice, and
+//    the time of one import into the full list.
 #include "BenchmarkHarness.h"
 #include "bench/AgainstReference.h"
 #include "bench/BenchPresets.h"
@@ -24,6 +27,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
@@ -127,6 +131,14 @@ x47390_file::PresetFileManager* managerWith(int libraries)
     return manager;
 }
 
+// Milliseconds of CPU the whole process used: all threads, the workers that read the files too.
+double processCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return (double) time.tv_sec * 1000.0 + (double) time.tv_nsec / 1e6;
+}
+
 long minorFaults()
 {
     rusage usage{};
@@ -134,7 +146,7 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// A reload replaces the list the program holds, as the program's reload does.
+// A reload of a list that holds the libraries already: every file is read again into the record it replaces.
 void reloadPresetFolder(benchmark::State& state)
 {
     const int libraries = (int) state.range(0);
@@ -149,22 +161,26 @@ void reloadPresetFolder(benchmark::State& state)
     manager->reloadPresetLibraries(held);
     const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuMs();
     for (auto _ : state)
     {
         if (manager->reloadPresetLibraries(held) != 0 || held.getNumPresetData() != libraries)
             state.SkipWithError("the preset folder does not reload");
     }
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["ms_per_library"] = elapsed.count() / (double) state.iterations() / libraries;
+    const double perLibrary = (double) state.iterations() * libraries;
+    state.counters["wall_ms_per_library"] = elapsed.count() / perLibrary;
+    state.counters["cpu_ms_per_library"] = (processCpuMs() - cpuStart) / perLibrary;
     state.counters["faults_per_reload"] =
         benchmark::Counter((double) (minorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     state.counters["heap_KB_per_library"] =
         (double) (mallinfo2().uordblks - heapBefore) / 1024.0 / (double) libraries;
 }
 
-// The start's read away from the message thread into the data centre's list, with the message loop run by
-// slices of 1 ms: longest_dispatch_ms is the longest slice, so the longest step the read takes on the message
-// thread (plus at most the slice). Then an import of one more library into the full list: import_ms.
+// The start's read away from the message thread into the data centre's empty list, with the message loop run by
+// slices of 1 ms: wall and CPU time per library from the start of the read to its end, and longest_dispatch_ms,
+// the longest slice, so the longest step the read takes on the message thread (plus at most the slice). Then an
+// import of one more library into the full list: import_ms.
 void readPresetFolderInTheBackground(benchmark::State& state)
 {
     const int libraries = (int) state.range(0);
@@ -176,10 +192,12 @@ void readPresetFolderInTheBackground(benchmark::State& state)
     }
     auto& list = x47390_data::DataCenter::getInstance()->getPresetLibrary();
     auto* messages = juce::MessageManager::getInstance();
-    double longest = 0, imports = 0;
+    double longest = 0, imports = 0, readWallMs = 0, readCpuMs = 0;
     for (auto _ : state)
     {
         list.clear();
+        const auto readStart = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuMs();
         manager->startReadingPresetLibraries(nullptr);
         while (manager->isReadingPresetLibraries())
         {
@@ -188,6 +206,8 @@ void readPresetFolderInTheBackground(benchmark::State& state)
             const std::chrono::duration<double, std::milli> slice = std::chrono::steady_clock::now() - started;
             longest = std::max(longest, slice.count());
         }
+        readCpuMs += processCpuMs() - cpuStart;
+        readWallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count();
         if (list.getNumPresetData() != libraries)
             state.SkipWithError("the preset folder was not read whole");
 
@@ -209,6 +229,9 @@ void readPresetFolderInTheBackground(benchmark::State& state)
         x47390_file::PresetFileManager::getPresetFolder().getChildFile("BENCH-EXTRA.isnvrpreset").deleteFile();
         state.ResumeTiming();
     }
+    const double perLibrary = (double) state.iterations() * libraries;
+    state.counters["wall_ms_per_library"] = readWallMs / perLibrary;
+    state.counters["cpu_ms_per_library"] = readCpuMs / perLibrary;
     state.counters["longest_dispatch_ms"] = longest;
     state.counters["import_ms"] = imports / (double) state.iterations();
     list.clear();
@@ -234,6 +257,9 @@ BENCHMARK(reloadPresetFolder)
 
 BENCHMARK(readPresetFolderInTheBackground)
     ->Name("PresetFolder/ReadInTheBackground")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
     ->Arg(1000)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
