@@ -76,7 +76,7 @@ void sendKey(::Display* input, juce::Component& window, KeySym symbol)
 }
 
 // A window with a dialog over it, the dialog not yet shown (its modal loop shows it).
-void showDialogAbove(KeyWindow& below, KeyWindow& dialog)
+void showDialogAbove(juce::Component& below, KeyWindow& dialog)
 {
     below.setBounds(100, 100, 200, 120);
     below.addToDesktop(0);
@@ -85,11 +85,11 @@ void showDialogAbove(KeyWindow& below, KeyWindow& dialog)
     dialog.addToDesktop(0);
 }
 
-// Escape to the dialog, then a key to the window below, both waiting for the loop at once.
-void escapeThenTypeBelow(::Display* input, KeyWindow& dialog, KeyWindow& below)
+// Escape to the dialog, then a key to the window the server gives it to, both waiting for the loop at once.
+void escapeThenType(::Display* input, KeyWindow& dialog, KeyWindow& nextKeyWindow)
 {
     sendKey(input, dialog, XK_Escape);
-    sendKey(input, below, XK_n);
+    sendKey(input, nextKeyWindow, XK_n);
     XSync(input, False);
 }
 
@@ -199,12 +199,63 @@ TEST(EventLoop, KeysTypedAfterADialogEndedWaitUntilItsLoopHasReturned)
     platform::runModalLoop(dialog,
                            [&]
                            {
-                               escapeThenTypeBelow(input, dialog, below);
+                               escapeThenType(input, dialog, below);
                            });
     loopReturned = true;
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !keysAfterTheLoop.empty(); }));
     EXPECT_EQ(keysAfterTheLoop, std::vector<bool>{true});
     XCloseDisplay(input);
+}
+
+// The user types on right after the key that ends a dialog, faster than the program answers: the X server sends the
+// next key to the dialog's window as well, which has the keyboard until the loop hands it back. Escape may end the
+// dialog at once (the window's own close) or through a message it posts (a Cancel button pressed by the key, whose
+// click comes as a message). Either way the next key reaches the window below once the loop has returned: before,
+// it was handed to the dialog while it was still open (after a posted close), or it waited for a window that had
+// gone by then, and was lost.
+TEST(EventLoop, KeysTypedIntoADialogAsItEndsGoToTheWindowBelow)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    for (const bool closedByMessage : {true, false})
+    {
+        SCOPED_TRACE(closedByMessage ? "closed by a posted click" : "closed at once");
+        bool loopReturned = false;
+        std::vector<bool> keysBelow;
+        int keysInDialog = 0;
+        // The window the dialog opens over is a window of the program's kind, which the keyboard goes back to.
+        struct MainWindow : juce::TopLevelWindow
+        {
+            MainWindow() : juce::TopLevelWindow("Main", false) {}
+            std::function<void()> onKey;
+            bool keyPressed(const juce::KeyPress&) override
+            {
+                onKey();
+                return true;
+            }
+        } below;
+        KeyWindow dialog;
+        below.onKey = [&] { keysBelow.push_back(loopReturned); };
+        dialog.onKey = [&](const juce::KeyPress& key)
+        {
+            if (!key.isKeyCode(juce::KeyPress::escapeKey))
+                ++keysInDialog;
+            else if (closedByMessage)
+                juce::MessageManager::callAsync([&] { dialog.exitModalState(0); });
+            else
+                dialog.exitModalState(0);
+        };
+        showDialogAbove(below, dialog);
+        Display* input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr);
+        platform::runModalLoop(dialog, [&] { escapeThenType(input, dialog, dialog); });
+        loopReturned = true;
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !keysBelow.empty() || keysInDialog > 0; }));
+        EXPECT_EQ(keysBelow, std::vector<bool>{true});
+        EXPECT_EQ(keysInDialog, 0);
+        XCloseDisplay(input);
+    }
 }
 
 // What ran a dialog tells of its end by messages posted after its loop has returned (the program's modal state,
@@ -236,7 +287,7 @@ TEST(EventLoop, WindowEventsAfterADialogComeAfterTheMessagesPostedAsItEnded)
             platform::runModalLoop(dialog,
                                    [&]
                                    {
-                                       escapeThenTypeBelow(input, dialog, below);
+                                       escapeThenType(input, dialog, below);
                                    });
             juce::MessageManager::callAsync(
                 [&] { juce::MessageManager::callAsync([&] { dialogEndTold = true; }); });
