@@ -11,6 +11,7 @@ foreach(_test IN ITEMS
     MainWindowTest.TheSelectedPageTakesTheKeyboard
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
+    MainWindowTest.AfterAHeaderButtonsDialogThePageHasTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
