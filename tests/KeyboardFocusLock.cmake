@@ -12,6 +12,7 @@ foreach(_test IN ITEMS
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
     MainWindowTest.AfterAHeaderButtonsDialogThePageHasTheKeyboard
+    EventLoop.TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)

@@ -267,6 +267,11 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
         if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
         {
             target->grabKeyboardFocus();
+            // The toolkit asks the server for the keyboard only when its own focus moves. A dialog that ended before
+            // the program had seen it take the keyboard (a window manager gave it, the transfer closed itself at
+            // once) leaves the target counted as focused, while the server's keyboard stays with the dialog.
+            if (auto* peer = target->getPeer(); peer != nullptr && !peer->isFocused())
+                peer->grabFocus();
             passKeysOn(dialogWindow, nativeWindowOf(target->getTopLevelComponent()));
             break;
         }

@@ -258,6 +258,61 @@ TEST(EventLoop, KeysTypedIntoADialogAsItEndsGoToTheWindowBelow)
     }
 }
 
+// A dialog that ends before the program has seen it take the keyboard (the window manager gave it the keyboard, and
+// the transfer under it closed itself at once): the toolkit still counts the control below as focused, and the X
+// server's keyboard must go back to the window below all the same. Before, it stayed with the dialog's window, and
+// went nowhere once that had gone.
+TEST(EventLoop, TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    struct MainWindow : juce::TopLevelWindow
+    {
+        MainWindow() : juce::TopLevelWindow("Main", false)
+        {
+            field.setWantsKeyboardFocus(true);
+            field.setBounds(10, 10, 50, 20);
+            addAndMakeVisible(field);
+        }
+        juce::Component field;
+    } below;
+    KeyWindow dialog;
+    showDialogAbove(below, dialog);
+    auto* peer = below.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // The field has the keyboard, the server's too.
+    ASSERT_TRUE(testsupport::runMessageLoopUntil(
+        [&]
+        {
+            if (!peer->isFocused())
+                peer->grabFocus();
+            else if (!below.field.hasKeyboardFocus(false))
+                below.field.grabKeyboardFocus();
+            return peer->isFocused() && below.field.hasKeyboardFocus(false);
+        }));
+
+    Display* windowManager = XOpenDisplay(nullptr);
+    ASSERT_NE(windowManager, nullptr);
+    dialog.setVisible(true);
+    dialog.enterModalState(false);
+    const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+    juce::MessageManager::callAsync(
+        [&]
+        {
+            XSetInputFocus(windowManager, dialogWindow, RevertToParent, CurrentTime);
+            XSync(windowManager, False);
+            dialog.exitModalState(0);
+        });
+    platform::runModalLoop(dialog);
+
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(windowManager, &focused, &revert);
+    EXPECT_EQ(focused, (::Window) peer->getNativeHandle());
+    XCloseDisplay(windowManager);
+}
+
 // What ran a dialog tells of its end by messages posted after its loop has returned (the program's modal state,
 // which then has the command buttons refreshed by another message), and the user clicks on such a button at once:
 // the click comes after those messages, so the button is found enabled again. Before, the events held during the
