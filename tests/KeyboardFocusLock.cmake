@@ -13,6 +13,7 @@ foreach(_test IN ITEMS
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
     MainWindowTest.AfterAHeaderButtonsDialogThePageHasTheKeyboard
     EventLoop.TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt
+    EventLoop.AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     PreferencesDialogTest.TheFocusedControlWearsTheRing)
   set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)

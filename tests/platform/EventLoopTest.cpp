@@ -100,6 +100,38 @@ bool dispatchUntil(const std::function<bool()>& condition)
         platform::dispatchNextEvents(20);
     return condition();
 }
+
+// Hands out what has come, the window events Xlib has read already among them, until nothing more comes for a while
+// (a timer that runs on and on only bounds it).
+void drainWindowEvents()
+{
+    for (int turn = 0; turn < 100 && platform::dispatchNextEvents(50); ++turn)
+    {
+    }
+}
+
+// A control that takes the keyboard and counts the times it is told it lost it.
+struct Field : juce::Component
+{
+    Field() { setWantsKeyboardFocus(true); }
+    void focusLost(FocusChangeType) override { ++losses; }
+    int losses = 0;
+};
+
+// A window with two such controls, shown.
+struct FocusWindow : juce::TopLevelWindow
+{
+    FocusWindow() : juce::TopLevelWindow("Focus", true)
+    {
+        table.setBounds(10, 10, 80, 20);
+        editor.setBounds(10, 40, 80, 20);
+        addAndMakeVisible(table);
+        addAndMakeVisible(editor);
+        setBounds(100, 100, 200, 120);
+        setVisible(true);
+    }
+    Field table, editor;
+};
 } // namespace
 
 // Requests the toolkit makes on its X connection outside the connection's own handler read every event that
@@ -310,6 +342,54 @@ TEST(EventLoop, TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt)
     int revert = 0;
     XGetInputFocus(windowManager, &focused, &revert);
     EXPECT_EQ(focused, (::Window) peer->getNativeHandle());
+    XCloseDisplay(windowManager);
+}
+
+// The toolkit's focus when a window gets the X keyboard (platform/juce/patches/17-...). After a dialog the program
+// gives the keyboard back itself (to a name editor the user opens at once, say) before the window's own focus event
+// has come. When it comes, the editor keeps the keyboard. Before, the toolkit gave it to the table, which had it when
+// the window last lost the keyboard, without telling the editor: the editor stayed open while the keys typed into it
+// went to the table.
+TEST(EventLoop, AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    FocusWindow window;
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // The table has the keyboard, and the window the server's.
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            if (!peer->isFocused())
+                peer->grabFocus();
+            else if (!window.table.hasKeyboardFocus(false))
+                window.table.grabKeyboardFocus();
+            return peer->isFocused() && window.table.hasKeyboardFocus(false);
+        }));
+    drainWindowEvents();
+
+    // The window loses the server's keyboard (to a dialog), and the table loses the keyboard with it.
+    Display* windowManager = XOpenDisplay(nullptr);
+    ASSERT_NE(windowManager, nullptr);
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            XSetInputFocus(windowManager, None, RevertToParent, CurrentTime);
+            XSync(windowManager, False);
+            return !window.table.hasKeyboardFocus(false);
+        }));
+    drainWindowEvents();
+
+    // The dialog has gone: the program hands the keyboard back and the user opens the editor, all before the
+    // window's focus event is handled.
+    peer->grabFocus();
+    window.editor.grabKeyboardFocus();
+    ASSERT_TRUE(window.editor.hasKeyboardFocus(false));
+    drainWindowEvents();
+    EXPECT_TRUE(window.editor.hasKeyboardFocus(false));
+    EXPECT_EQ(window.editor.losses, 0);
     XCloseDisplay(windowManager);
 }
 
