@@ -11,6 +11,9 @@ foreach(_test IN ITEMS
     MainWindowTest.TheSelectedPageTakesTheKeyboard
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
+    MainWindowTest.AfterAHeaderButtonsDialogThePageHasTheKeyboard
+    EventLoop.TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt
+    EventLoop.AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     FavoriteKeyboardTest.TabAndTheArrowsReachEverySlotWithTheRing
     FavoriteKeyboardTest.ASlotTakenIsLetGoWhenTheKeyboardLeavesTheLiveSet

@@ -47,11 +47,11 @@ std::vector<juce::Component::SafePointer<juce::Component>>& runningModalLoops()
     return loops;
 }
 
-// Set when a modal loop has returned, until a message posted then has come: what ran the dialog tells of its end
-// by messages posted after it (the program's modal state, then the commands that refresh the buttons bound to
-// them), and a click made right after the dialog must find those buttons as the dialog's end left them. The loop
-// hands messages out before window events, so the window events come after every message posted by then.
-bool releasePending = false;
+// Set while messages posted to let held window events go have not all come (see holdUntilPostedMessagesHandled).
+int releasesPending = 0;
+// Set once the toolkit has handed a key press or a window manager's request to a running dialog: the events after
+// it wait for what that posted.
+bool dialogInputHandedOut = false;
 // How many calls of dispatchNextEvents are running: then one of our loops hands the held events out.
 int dispatchDepth = 0;
 
@@ -61,7 +61,7 @@ int dispatchDepth = 0;
 // handed out inside it, they were taken for keys typed during the dialog.
 bool windowEventsHeld()
 {
-    if (releasePending)
+    if (releasesPending > 0)
         return true;
     const auto& loops = runningModalLoops();
     return !loops.empty() && (loops.back() == nullptr || !loops.back()->isCurrentlyModal(false));
@@ -71,6 +71,98 @@ void handOutWindowEvents(::Display* display)
 {
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
         juce::X11Symbols::getInstance()->xConnectionNumber(display));
+}
+
+// Holds the window events until the messages posted by now have been handled, and what those post in turn before
+// the loop looks at the X connection again: the loop hands messages out before window events. Should the loop
+// that runs then be the toolkit's own, which looks at the connection only, the message hands them out itself.
+void holdUntilPostedMessagesHandled()
+{
+    ++releasesPending;
+    juce::MessageManager::callAsync(
+        []
+        {
+            --releasesPending;
+            if (releasesPending > 0 || dispatchDepth > 0)
+                return; // one of our loops hands them out after this turn's messages
+            if (auto* display = toolkitDisplay(); display != nullptr && xEventsWaiting(display))
+                handOutWindowEvents(display);
+        });
+}
+
+// X's KeyPress event type: the toolkit's class of that name hides X's.
+constexpr int xKeyPress = 2;
+
+bool isDialogRunning()
+{
+    const auto& loops = runningModalLoops();
+    return !loops.empty() && loops.back() != nullptr && loops.back()->isCurrentlyModal(false);
+}
+
+// What the toolkit's X callback asks before each event it would hand out. A key or a window manager's close that
+// ends a dialog may do so only through a message it posts (a button pressed by Return, Escape or the close comes
+// as a click message): the events behind it in the same read, the next keys the user typed, wait for that message,
+// or they reach the dialog while it is still open and are lost there.
+bool toolkitMustHoldWindowEvents()
+{
+    if (dialogInputHandedOut)
+    {
+        dialogInputHandedOut = false;
+        holdUntilPostedMessagesHandled();
+        return true;
+    }
+    if (windowEventsHeld())
+        return true;
+    if (!isDialogRunning())
+        return false;
+    auto* display = toolkitDisplay();
+    if (display == nullptr)
+        return false;
+    // The event the callback hands out next, unless this answers no.
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    if (x11->xEventsQueued(display, QueuedAfterReading) > 0)
+    {
+        XEvent next;
+        x11->xPeekEvent(display, &next);
+        dialogInputHandedOut = next.type == xKeyPress || next.type == ClientMessage;
+    }
+    return false;
+}
+
+// The keys typed while a dialog ended went where the X server sent them: to the dialog's window, which had the
+// keyboard until the loop handed it back. They are meant for the window that has it now. Once the server has
+// handled the hand-back, every key it made before is in Xlib's queue; those of the dialog's window are given to
+// the window the keyboard went back to.
+void passKeysOn(::Window from, ::Window to)
+{
+    auto* display = toolkitDisplay();
+    if (display == nullptr || from == 0 || to == 0 || from == to)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    x11->xSync(display, False);
+    std::vector<XEvent> queued;
+    while (x11->xEventsQueued(display, QueuedAlready) > 0)
+    {
+        queued.emplace_back();
+        x11->xNextEvent(display, &queued.back());
+    }
+    for (auto& event : queued)
+        if ((event.type == xKeyPress || event.type == KeyRelease) && event.xkey.window == from)
+        {
+            event.xkey.window = to;
+            event.xkey.subwindow = None;
+        }
+    // Put back at the head of the queue, the last first: the order stays.
+    for (auto it = queued.rbegin(); it != queued.rend(); ++it)
+        XPutBackEvent(display, &*it); // the toolkit does not load it
+}
+
+::Window nativeWindowOf(const juce::Component* component)
+{
+    auto* peer = component != nullptr ? component->getPeer() : nullptr;
+    return peer != nullptr ? (::Window) peer->getNativeHandle() : 0;
 }
 } // namespace
 
@@ -142,7 +234,7 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
         if (whenShown)
             whenShown();
     }
-    juce::juce_windowEventsHeld = windowEventsHeld;
+    juce::juce_windowEventsHeld = toolkitMustHoldWindowEvents;
     auto& loops = runningModalLoops();
     loops.emplace_back(&component);
 
@@ -163,24 +255,24 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
     while (!outcome->finished && !messages->hasStopMessageBeenSent())
         dispatchNextEvents(-1);
     loops.pop_back();
-    // The events held meanwhile go out from the loop this one returns to, after the messages posted by then. Should
-    // that loop be the toolkit's own, which looks at the connection only, this message also hands them out.
-    releasePending = true;
-    juce::MessageManager::callAsync(
-        []
-        {
-            releasePending = false;
-            if (dispatchDepth > 0)
-                return; // one of our loops hands them out after this turn's messages
-            if (auto* display = toolkitDisplay(); display != nullptr && xEventsWaiting(display))
-                handOutWindowEvents(display);
-        });
+    // The events held meanwhile go out from the loop this one returns to, after the messages posted by then: what
+    // ran the dialog tells of its end by messages posted after it (the program's modal state, then the commands
+    // that refresh the buttons bound to them), and a click made right after the dialog must find those buttons as
+    // the dialog's end left them.
+    holdUntilPostedMessagesHandled();
 
     // The window takes the X server's keyboard focus as well: without a window manager nobody else gives it back.
+    const ::Window dialogWindow = nativeWindowOf(component.getTopLevelComponent());
     for (auto* target : {lastFocus.get(), owner.get()})
         if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
         {
             target->grabKeyboardFocus();
+            // The toolkit asks the server for the keyboard only when its own focus moves. A dialog that ended before
+            // the program had seen it take the keyboard (a window manager gave it, the transfer closed itself at
+            // once) leaves the target counted as focused, while the server's keyboard stays with the dialog.
+            if (auto* peer = target->getPeer(); peer != nullptr && !peer->isFocused())
+                peer->grabFocus();
+            passKeysOn(dialogWindow, nativeWindowOf(target->getTopLevelComponent()));
             break;
         }
     return outcome->result;

@@ -21,7 +21,10 @@ bool dispatchNextEvents(int timeoutMs);
 // program is asked to quit first). However the state ended (a button, a key, the window manager's close), the
 // keyboard then goes back to the component that had it before the state was entered, or, when none had, to
 // the window the dialog opened over, also when no window manager does so. The window events that come after the
-// state has ended are handed out once this has returned, by the loop it returns to.
+// state has ended are handed out once this has returned, by the loop it returns to; the keys among them that the
+// X server sent to the dialog's window, which had the keyboard until then, go to the window that has it now. A key
+// or close request handed to the dialog holds the events behind it until the messages it posted (a button's click)
+// have come, so the keys typed after the one that ends the dialog never reach the dialog.
 int runModalLoop(juce::Component& component, const std::function<void()>& whenShown = {});
 
 // The main loop, until the program is asked to quit.

@@ -76,7 +76,7 @@ void sendKey(::Display* input, juce::Component& window, KeySym symbol)
 }
 
 // A window with a dialog over it, the dialog not yet shown (its modal loop shows it).
-void showDialogAbove(KeyWindow& below, KeyWindow& dialog)
+void showDialogAbove(juce::Component& below, KeyWindow& dialog)
 {
     below.setBounds(100, 100, 200, 120);
     below.addToDesktop(0);
@@ -85,11 +85,11 @@ void showDialogAbove(KeyWindow& below, KeyWindow& dialog)
     dialog.addToDesktop(0);
 }
 
-// Escape to the dialog, then a key to the window below, both waiting for the loop at once.
-void escapeThenTypeBelow(::Display* input, KeyWindow& dialog, KeyWindow& below)
+// Escape to the dialog, then a key to the window the server gives it to, both waiting for the loop at once.
+void escapeThenType(::Display* input, KeyWindow& dialog, KeyWindow& nextKeyWindow)
 {
     sendKey(input, dialog, XK_Escape);
-    sendKey(input, below, XK_n);
+    sendKey(input, nextKeyWindow, XK_n);
     XSync(input, False);
 }
 
@@ -100,6 +100,38 @@ bool dispatchUntil(const std::function<bool()>& condition)
         platform::dispatchNextEvents(20);
     return condition();
 }
+
+// Hands out what has come, the window events Xlib has read already among them, until nothing more comes for a while
+// (a timer that runs on and on only bounds it).
+void drainWindowEvents()
+{
+    for (int turn = 0; turn < 100 && platform::dispatchNextEvents(50); ++turn)
+    {
+    }
+}
+
+// A control that takes the keyboard and counts the times it is told it lost it.
+struct Field : juce::Component
+{
+    Field() { setWantsKeyboardFocus(true); }
+    void focusLost(FocusChangeType) override { ++losses; }
+    int losses = 0;
+};
+
+// A window with two such controls, shown.
+struct FocusWindow : juce::TopLevelWindow
+{
+    FocusWindow() : juce::TopLevelWindow("Focus", true)
+    {
+        table.setBounds(10, 10, 80, 20);
+        editor.setBounds(10, 40, 80, 20);
+        addAndMakeVisible(table);
+        addAndMakeVisible(editor);
+        setBounds(100, 100, 200, 120);
+        setVisible(true);
+    }
+    Field table, editor;
+};
 } // namespace
 
 // Requests the toolkit makes on its X connection outside the connection's own handler read every event that
@@ -199,12 +231,166 @@ TEST(EventLoop, KeysTypedAfterADialogEndedWaitUntilItsLoopHasReturned)
     platform::runModalLoop(dialog,
                            [&]
                            {
-                               escapeThenTypeBelow(input, dialog, below);
+                               escapeThenType(input, dialog, below);
                            });
     loopReturned = true;
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !keysAfterTheLoop.empty(); }));
     EXPECT_EQ(keysAfterTheLoop, std::vector<bool>{true});
     XCloseDisplay(input);
+}
+
+// The user types on right after the key that ends a dialog, faster than the program answers: the X server sends the
+// next key to the dialog's window as well, which has the keyboard until the loop hands it back. Escape may end the
+// dialog at once (the window's own close) or through a message it posts (a Cancel button pressed by the key, whose
+// click comes as a message). Either way the next key reaches the window below once the loop has returned: before,
+// it was handed to the dialog while it was still open (after a posted close), or it waited for a window that had
+// gone by then, and was lost.
+TEST(EventLoop, KeysTypedIntoADialogAsItEndsGoToTheWindowBelow)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    for (const bool closedByMessage : {true, false})
+    {
+        SCOPED_TRACE(closedByMessage ? "closed by a posted click" : "closed at once");
+        bool loopReturned = false;
+        std::vector<bool> keysBelow;
+        int keysInDialog = 0;
+        // The window the dialog opens over is a window of the program's kind, which the keyboard goes back to.
+        struct MainWindow : juce::TopLevelWindow
+        {
+            MainWindow() : juce::TopLevelWindow("Main", false) {}
+            std::function<void()> onKey;
+            bool keyPressed(const juce::KeyPress&) override
+            {
+                onKey();
+                return true;
+            }
+        } below;
+        KeyWindow dialog;
+        below.onKey = [&] { keysBelow.push_back(loopReturned); };
+        dialog.onKey = [&](const juce::KeyPress& key)
+        {
+            if (!key.isKeyCode(juce::KeyPress::escapeKey))
+                ++keysInDialog;
+            else if (closedByMessage)
+                juce::MessageManager::callAsync([&] { dialog.exitModalState(0); });
+            else
+                dialog.exitModalState(0);
+        };
+        showDialogAbove(below, dialog);
+        Display* input = XOpenDisplay(nullptr);
+        ASSERT_NE(input, nullptr);
+        platform::runModalLoop(dialog, [&] { escapeThenType(input, dialog, dialog); });
+        loopReturned = true;
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return !keysBelow.empty() || keysInDialog > 0; }));
+        EXPECT_EQ(keysBelow, std::vector<bool>{true});
+        EXPECT_EQ(keysInDialog, 0);
+        XCloseDisplay(input);
+    }
+}
+
+// A dialog that ends before the program has seen it take the keyboard (the window manager gave it the keyboard, and
+// the transfer under it closed itself at once): the toolkit still counts the control below as focused, and the X
+// server's keyboard must go back to the window below all the same. Before, it stayed with the dialog's window, and
+// went nowhere once that had gone.
+TEST(EventLoop, TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    struct MainWindow : juce::TopLevelWindow
+    {
+        MainWindow() : juce::TopLevelWindow("Main", false)
+        {
+            field.setWantsKeyboardFocus(true);
+            field.setBounds(10, 10, 50, 20);
+            addAndMakeVisible(field);
+        }
+        juce::Component field;
+    } below;
+    KeyWindow dialog;
+    showDialogAbove(below, dialog);
+    auto* peer = below.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // The field has the keyboard, the server's too.
+    ASSERT_TRUE(testsupport::runMessageLoopUntil(
+        [&]
+        {
+            if (!peer->isFocused())
+                peer->grabFocus();
+            else if (!below.field.hasKeyboardFocus(false))
+                below.field.grabKeyboardFocus();
+            return peer->isFocused() && below.field.hasKeyboardFocus(false);
+        }));
+
+    Display* windowManager = XOpenDisplay(nullptr);
+    ASSERT_NE(windowManager, nullptr);
+    dialog.setVisible(true);
+    dialog.enterModalState(false);
+    const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+    juce::MessageManager::callAsync(
+        [&]
+        {
+            XSetInputFocus(windowManager, dialogWindow, RevertToParent, CurrentTime);
+            XSync(windowManager, False);
+            dialog.exitModalState(0);
+        });
+    platform::runModalLoop(dialog);
+
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(windowManager, &focused, &revert);
+    EXPECT_EQ(focused, (::Window) peer->getNativeHandle());
+    XCloseDisplay(windowManager);
+}
+
+// The toolkit's focus when a window gets the X keyboard (platform/juce/patches/17-...). After a dialog the program
+// gives the keyboard back itself (to a name editor the user opens at once, say) before the window's own focus event
+// has come. When it comes, the editor keeps the keyboard. Before, the toolkit gave it to the table, which had it when
+// the window last lost the keyboard, without telling the editor: the editor stayed open while the keys typed into it
+// went to the table.
+TEST(EventLoop, AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    FocusWindow window;
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // The table has the keyboard, and the window the server's.
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            if (!peer->isFocused())
+                peer->grabFocus();
+            else if (!window.table.hasKeyboardFocus(false))
+                window.table.grabKeyboardFocus();
+            return peer->isFocused() && window.table.hasKeyboardFocus(false);
+        }));
+    drainWindowEvents();
+
+    // The window loses the server's keyboard (to a dialog), and the table loses the keyboard with it.
+    Display* windowManager = XOpenDisplay(nullptr);
+    ASSERT_NE(windowManager, nullptr);
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            XSetInputFocus(windowManager, None, RevertToParent, CurrentTime);
+            XSync(windowManager, False);
+            return !window.table.hasKeyboardFocus(false);
+        }));
+    drainWindowEvents();
+
+    // The dialog has gone: the program hands the keyboard back and the user opens the editor, all before the
+    // window's focus event is handled.
+    peer->grabFocus();
+    window.editor.grabKeyboardFocus();
+    ASSERT_TRUE(window.editor.hasKeyboardFocus(false));
+    drainWindowEvents();
+    EXPECT_TRUE(window.editor.hasKeyboardFocus(false));
+    EXPECT_EQ(window.editor.losses, 0);
+    XCloseDisplay(windowManager);
 }
 
 // What ran a dialog tells of its end by messages posted after its loop has returned (the program's modal state,
@@ -236,7 +422,7 @@ TEST(EventLoop, WindowEventsAfterADialogComeAfterTheMessagesPostedAsItEnded)
             platform::runModalLoop(dialog,
                                    [&]
                                    {
-                                       escapeThenTypeBelow(input, dialog, below);
+                                       escapeThenType(input, dialog, below);
                                    });
             juce::MessageManager::callAsync(
                 [&] { juce::MessageManager::callAsync([&] { dialogEndTold = true; }); });

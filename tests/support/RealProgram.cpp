@@ -635,7 +635,7 @@ void RealProgram::flush()
     pause(30);
 }
 
-void RealProgram::pressKey(const juce::String& combination)
+void RealProgram::pressKey(const juce::String& combination, int delayMs)
 {
     if (x->display == nullptr)
         return;
@@ -662,9 +662,14 @@ void RealProgram::pressKey(const juce::String& combination)
     if (code == 0)
         return;
 
+    // The server waits before the first event, not the test: a busy test cannot stretch the gap.
+    auto delay = (unsigned long) std::max(0, delayMs);
     for (const auto modifier : modifiers)
-        XTestFakeKeyEvent(x->display, modifier, True, 0);
-    XTestFakeKeyEvent(x->display, code, True, 0);
+    {
+        XTestFakeKeyEvent(x->display, modifier, True, delay);
+        delay = 0;
+    }
+    XTestFakeKeyEvent(x->display, code, True, delay);
     XTestFakeKeyEvent(x->display, code, False, 0);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         XTestFakeKeyEvent(x->display, *it, False, 0);
@@ -718,14 +723,14 @@ void RealProgram::moveMouse(unsigned long window, juce::Point<int> position)
     flush();
 }
 
-void RealProgram::click(unsigned long window, juce::Point<int> position, int button, int count)
+void RealProgram::click(unsigned long window, juce::Point<int> position, int button, int count, int intervalMs)
 {
     moveMouse(window, position);
     // All presses of a multiple click go out at once: the server stamps them with its own time, so a busy
-    // machine cannot stretch a double-click into two single clicks.
+    // machine cannot stretch a double-click into two single clicks. The server itself waits between them.
     for (int i = 0; i < count; ++i)
     {
-        XTestFakeButtonEvent(x->display, (unsigned) button, True, 0);
+        XTestFakeButtonEvent(x->display, (unsigned) button, True, i > 0 ? (unsigned long) intervalMs : 0);
         XTestFakeButtonEvent(x->display, (unsigned) button, False, 0);
     }
     flush();

@@ -132,13 +132,15 @@ public:
 
     // Input. Key combinations are written like "ctrl+shift+s", "Return", "Escape", "alt+Down"
     // (X key symbol names joined by "+"). Positions are relative to the given window.
-    void pressKey(const juce::String& combination);
+    // The X server makes the key delayMs after the events sent before it.
+    void pressKey(const juce::String& combination, int delayMs = 0);
     void typeText(const juce::String& text);
     // The halves of a key press, for a key held while something else happens (an X key symbol name).
     void holdKey(const juce::String& keyName);
     void releaseKey(const juce::String& keyName);
     void moveMouse(unsigned long window, juce::Point<int> position);
-    void click(unsigned long window, juce::Point<int> position, int button = 1, int count = 1);
+    // The clicks of a multiple click follow each other after intervalMs, by the X server's clock.
+    void click(unsigned long window, juce::Point<int> position, int button = 1, int count = 1, int intervalMs = 0);
     // Presses at one point, moves in small steps to the other and releases; with alt held at the
     // release when asked (a copy drag).
     void drag(unsigned long window, juce::Point<int> from, juce::Point<int> to, bool altAtDrop = false);

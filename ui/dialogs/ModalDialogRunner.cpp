@@ -21,15 +21,30 @@ ModalDialogScript& script()
 // Put on the desktop once, at its final size. A window that the toolkit sizes anew before a busy window manager
 // has taken it can be shown at its first size (with room for the toolkit's own title bar) and stay so. It is not
 // kept above other programs' windows: the toolkit's own dialogs are whenever a tooltip happens to show.
+// Escape and the close ask only for the dialog's end, as its buttons do: the window stays until the modal loop has
+// handed the keyboard back. Hidden at once, it would leave the keyboard with nobody (the X server gives it to the
+// root window) until then, and the keys typed meanwhile were lost.
 class ModalDialogWindow : public juce::DialogWindow
 {
 public:
     ModalDialogWindow(const juce::String& title, juce::Colour background, bool escapeKeyCloses)
-        : juce::DialogWindow(title, background, escapeKeyCloses, false)
+        : juce::DialogWindow(title, background, escapeKeyCloses, false), escapeCloses(escapeKeyCloses)
     {
     }
 
-    void closeButtonPressed() override { setVisible(false); }
+    void closeButtonPressed() override { exitModalState(0); }
+
+protected:
+    bool escapeKeyPressed() override
+    {
+        if (!escapeCloses)
+            return false;
+        exitModalState(0);
+        return true;
+    }
+
+private:
+    const bool escapeCloses;
 };
 } // namespace
 

@@ -19,6 +19,7 @@ MainComponent::MainComponent()
 {
     header = std::make_unique<HeaderComponent>();
     addAndMakeVisible(*header);
+    header->giveKeyboardToPage = [this] { focusCurrentPage(); };
 
     tabs = std::make_unique<ui::CustomTabbedComponent>();
     addAndMakeVisible(*tabs);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#undef KeyPress // X's event type, which would hide the toolkit's class
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -111,4 +113,35 @@ TEST(ModalDialogWindow, TheWindowGivesTheWindowManagerTheProgramsIcon)
     EXPECT_EQ(icon.getBounds(), programIcon.getBounds());
     EXPECT_EQ(icon.getPixelAt(icon.getWidth() / 2, icon.getHeight() / 3),
               programIcon.getPixelAt(icon.getWidth() / 2, icon.getHeight() / 3));
+}
+
+// Escape in a dialog with no Cancel for it (an OK-only message) and the title bar's close end the dialog, and the
+// window stays on the screen until the modal loop has returned: it keeps the keyboard until the loop hands it back.
+// Hidden at once, the X server gave the keyboard to nobody meanwhile, and what the user typed next was lost.
+TEST(ModalDialogWindow, EscapeAndCloseEndTheDialogWithTheWindowStillShown)
+{
+    const std::pair<const char*, std::function<void(juce::DocumentWindow&)>> endings[] = {
+        {"Escape", [](juce::DocumentWindow& window) { window.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+        {"close", [](juce::DocumentWindow& window) { window.closeButtonPressed(); }},
+    };
+    for (const auto& [name, end] : endings)
+    {
+        SCOPED_TRACE(name);
+        AlertDialogComponent body(AlertDialogComponent::okOnly, "Message");
+        bool shownAtTheEnd = false;
+        uitest::ModalDriver driver;
+        driver.then(
+            [&, end = end](juce::Component& modal)
+            {
+                auto* window = dynamic_cast<juce::DocumentWindow*>(&modal);
+                if (window == nullptr || !window->isShowing())
+                    return false;
+                end(*window);
+                shownAtTheEnd = !window->isCurrentlyModal(false) && window->isShowing();
+                return true;
+            });
+        EXPECT_EQ(ui::runModalDialog(body, "Ending"), 0);
+        EXPECT_TRUE(driver.isDone());
+        EXPECT_TRUE(shownAtTheEnd);
+    }
 }

@@ -12,10 +12,13 @@
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/KeyboardFocus.h"
+#include "tests/ui/ModalDriver.h"
 #include "tests/ui/programs/ProgramPageTestSupport.h"
 #include "tuning/TuningEditComponent.h"
 #include "tuning/TuningPaneComponent.h"
+#include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/DebugWindow.h"
+#include "ui/dialogs/ModalDialogRunner.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DraggableTableListBox.h"
 #include "ui/kit/FontLibrary.h"
@@ -787,4 +790,64 @@ TEST_F(MainWindowTest, EveryWindowHandsTheCommandKeysToTheCommands)
     commands.commandStatusChanged();
     delete x47390_ui::PresetWindowManager::getInstanceWithoutCreating();
     delete x47390_debug::DebugWindowManager::getInstanceWithoutCreating();
+}
+
+namespace
+{
+// Runs each command as a question that the user answers at once, as the header buttons' writes and receives ask
+// or report in a dialog of their own.
+struct DialogCommands : CommandCounter
+{
+    bool perform(const InvocationInfo& info) override
+    {
+        CommandCounter::perform(info);
+        AlertDialogComponent question(AlertDialogComponent::okCancel, "Go on?");
+        uitest::ModalDriver driver;
+        driver.then(
+            [](juce::Component& modal)
+            {
+                modal.exitModalState(0);
+                return true;
+            });
+        ui::runModalDialog(question, "Question");
+        return true;
+    }
+};
+} // namespace
+
+// A header button pressed from the keyboard (Tab took it there) runs its command, whose dialog then gives the
+// keyboard back to the page, where the user works: the arrows move the table's selection again. Before, the
+// keyboard went back to the button.
+TEST_F(MainWindowTest, AfterAHeaderButtonsDialogThePageHasTheKeyboard)
+{
+    auto& window = openWindow();
+    auto* content = getContent(window);
+    auto* peer = window.getPeer();
+    ASSERT_TRUE(content != nullptr && peer != nullptr);
+    auto& commands = ui::ShellServices::getCommandManager();
+    auto* application = commands.getFirstCommandTarget(0);
+    DialogCommands dialogs;
+    commands.setFirstCommandTarget(&dialogs);
+    commands.commandStatusChanged();
+    testsupport::drainMessageLoop();
+    auto* programPane = dynamic_cast<ProgramPaneComponent*>(content->getTabs()->getTabContentComponent(0));
+    ASSERT_NE(programPane, nullptr);
+    auto& table = programPane->getLeftPane()->getProgramListComponent()->getTable();
+
+    auto& header = *content->getHeader();
+    for (int i = 0; i < HeaderComponent::numButtons; ++i)
+        for (const auto key : {juce::KeyPress::spaceKey, juce::KeyPress::returnKey})
+        {
+            auto& button = header.getButton(i);
+            SCOPED_TRACE(button.getButtonText() + " " + juce::String(i) + ", key " + juce::String(key));
+            ASSERT_TRUE(uitest::giveKeyboardFocus(button));
+            const int before = dialogs.performed;
+            peer->handleKeyPress(juce::KeyPress(key));
+            ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return dialogs.performed == before + 1; }));
+            testsupport::drainMessageLoop();
+            EXPECT_TRUE(table.hasKeyboardFocus(false))
+                << "the keyboard is on " << typeid(*juce::Component::getCurrentlyFocusedComponent()).name();
+        }
+    commands.setFirstCommandTarget(application);
+    commands.commandStatusChanged();
 }

@@ -1,0 +1,130 @@
+// Where the keyboard and the mouse go in the real program once a dialog has gone, driven by real X input against
+// the simulated instrument on the MIDI socket bridge, on a bare X server and under a window manager.
+#include "tests/support/RealProgram.h"
+#include "tests/support/TestSupport.h"
+#include "tools/simulator/BridgeInstrumentServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using testsupport::RealProgram;
+using simulator::MessageKind;
+
+namespace
+{
+// Main window layout with rows of 25: menu bar 20, header 85, tab bar 30, table header 28.
+constexpr int rowsTop = 20 + 85 + 30 + 28;
+constexpr int rowHeight = 25;
+
+juce::Point<int> namePoint(int row) { return {100, rowsTop + rowHeight * row + rowHeight / 2}; }
+
+juce::String programName(const simulator::Bytes& binary)
+{
+    return binary.size() > 16 ? juce::String::fromUTF8(reinterpret_cast<const char*>(binary.data()) + 4, 12).trimEnd()
+                              : juce::String();
+}
+
+class DialogFocusRealProgram : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+
+    std::unique_ptr<RealProgram> start(bool receiveAtStart, const juce::StringArray& arguments = {})
+    {
+        EXPECT_TRUE(RealProgram::writePreferences(
+            folder.file("config"), {{"AutoReceive", receiveAtStart ? "1" : "0"}, {"ProgramListHeight", "25"}}));
+        RealProgram::Options options;
+        options.bridgeSocket = socket;
+        options.configHome = folder.file("config");
+        options.windowManager = GetParam();
+        options.arguments = arguments;
+        auto program = std::make_unique<RealProgram>(options);
+        window = program->waitForMainWindow();
+        EXPECT_NE(window, 0u) << program->getOutput();
+        return program;
+    }
+
+    // Presses the key that ends the dialog and, the delay later by the X server's clock, the next one, while the
+    // program is kept from running: the server sends both where the keyboard was, to the dialog, as it does when
+    // the user types faster than a busy program answers.
+    static void typeOnWhileTheProgramWaits(RealProgram& program, const juce::String& ending, const juce::String& next)
+    {
+        program.sendSignal(SIGSTOP);
+        program.pressKey(ending);
+        program.pressKey(next, 50);
+        // A question to the server: it answers once it has made both keys.
+        program.getFocusedWindow();
+        program.sendSignal(SIGCONT);
+    }
+
+    testsupport::TemporaryFolder folder;
+    simulator::SimulatedInstrument instrument;
+    const juce::String socket = folder.file("instrument.sock").getFullPathName();
+    simulator::BridgeInstrumentServer server{instrument, socket.toStdString()};
+    unsigned long window = 0;
+};
+} // namespace
+
+// The receive at start runs two transfers, each under a dialog that closes itself. Right after them a double-click
+// on a program's name opens its editor, where the name typed then goes; the instrument is sent the renamed program.
+TEST_P(DialogFocusRealProgram, ADoubleClickRenamesRightAfterTheReceiveAtStart)
+{
+    auto program = start(true);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::userSlotHeaderRequest) == 48; }))
+        << program->getOutput() << " programs received " << instrument.getCount(MessageKind::programRequest);
+    ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+
+    // Two clicks 80 ms apart, as a hand makes them, on the second row's name.
+    program->click(window, namePoint(1), 1, 2, 80);
+    program->pressKey("ctrl+a");
+    program->typeText("Renamed");
+    program->pressKey("Return");
+    EXPECT_TRUE(program->waitUntil([&] { return programName(instrument.getCurrentProgram()) == "Renamed"; }))
+        << "the instrument's current program is \"" << programName(instrument.getCurrentProgram()) << "\"\n"
+        << program->describeDesktop();
+    program->keepScreenshot(window, "focus/" + juce::String(testsupport::desktopName(GetParam())) +
+                                        "-renamed-after-the-receive-at-start");
+}
+
+// The key typed right after the one that closed a dialog reaches the main window: after Escape on an error with OK
+// alone, which the window itself answers, and after Escape on a question, which presses its Cancel button.
+TEST_P(DialogFocusRealProgram, TheKeyTypedRightAfterEscapeReachesTheMainWindow)
+{
+    const auto damaged = folder.file("Damaged.snvrlib");
+    ASSERT_TRUE(damaged.replaceWithText("not a library"));
+    auto program = start(false, {damaged.getFullPathName()});
+    ASSERT_NE(window, 0u);
+    // The pointer rests off the windows: keys reach a window only through the keyboard focus.
+    program->moveMouse(window, {-100, 10});
+
+    const auto error = program->waitForTitle("Error");
+    ASSERT_NE(error, 0u) << program->getOutput();
+    ASSERT_TRUE(program->focusWindow(error));
+    ASSERT_TRUE(program->waitUntilHandled(error));
+    // Ctrl+T asks before it writes to the instrument.
+    typeOnWhileTheProgramWaits(*program, "Escape", "ctrl+t");
+    auto question = program->waitForTitle("Write to the sonavire");
+    ASSERT_NE(question, 0u) << "Ctrl+T after Escape on the error\n" << program->describeDesktop();
+
+    ASSERT_TRUE(program->focusWindow(question));
+    ASSERT_TRUE(program->waitUntilHandled(question));
+    typeOnWhileTheProgramWaits(*program, "Escape", "ctrl+t");
+    ASSERT_TRUE(program->waitUntil(
+        [&]
+        {
+            const auto windows = program->getWindows();
+            return windows.size() == 2 && windows[0].first != question && windows[1].first != question;
+        }))
+        << "Ctrl+T after Escape on the question\n" << program->describeDesktop();
+    question = program->waitForTitle("Write to the sonavire");
+    ASSERT_NE(question, 0u);
+    program->focusWindow(question);
+    program->pressKey("Escape");
+    EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+    EXPECT_EQ(instrument.getCount(MessageKind::programWrite), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DialogFocusRealProgram, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(testsupport::desktopName(info.param)); });
