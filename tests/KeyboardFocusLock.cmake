@@ -11,7 +11,7 @@ foreach(_test IN ITEMS
     MainWindowTest.TheSelectedPageTakesTheKeyboard
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
-    MainWindowTest.AfterAHeaderButtonsDialogThePageHasTheKeyboard
+    MainWindowTest.AfterAHeaderButtonsDialogTheButtonHasTheKeyboardAgain
     EventLoop.TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt
     EventLoop.AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard

@@ -93,6 +93,53 @@ void holdUntilPostedMessagesHandled()
 // X's KeyPress event type: the toolkit's class of that name hides X's.
 constexpr int xKeyPress = 2;
 
+// The component that had the keyboard before a dialog may be disabled when the dialog ends: a button whose command
+// the dialog disabled, enabled again by the messages that the dialog's end posts. Until then the keyboard waits
+// where the toolkit put it (the window's first control); the component takes it back once enabled, unless the
+// keyboard has moved on, the user has pressed a key or a button, or another dialog has begun.
+class KeyboardBackWhenEnabled : private juce::ComponentListener
+{
+public:
+    static KeyboardBackWhenEnabled& get()
+    {
+        static auto* instance = new KeyboardBackWhenEnabled; // never deleted: it outlives every component
+        return *instance;
+    }
+
+    void watch(juce::Component& component)
+    {
+        forget();
+        target = &component;
+        meanwhile = juce::Component::getCurrentlyFocusedComponent();
+        component.addComponentListener(this);
+    }
+
+    void forget()
+    {
+        if (auto* component = target.getComponent())
+            component->removeComponentListener(this);
+        target = nullptr;
+        meanwhile = nullptr;
+    }
+
+    bool isWatching() const noexcept { return target != nullptr; }
+
+private:
+    void componentEnablementChanged(juce::Component& component) override
+    {
+        if (!component.isEnabled())
+            return;
+        const bool unmoved = juce::Component::getCurrentlyFocusedComponent() == meanwhile.getComponent();
+        forget();
+        if (unmoved && component.isShowing() && !component.isCurrentlyBlockedByAnotherModalComponent())
+            component.grabKeyboardFocus();
+    }
+
+    void componentBeingDeleted(juce::Component&) override { forget(); }
+
+    juce::Component::SafePointer<juce::Component> target, meanwhile;
+};
+
 bool isDialogRunning()
 {
     const auto& loops = runningModalLoops();
@@ -105,6 +152,17 @@ bool isDialogRunning()
 // or they reach the dialog while it is still open and are lost there.
 bool toolkitMustHoldWindowEvents()
 {
+    if (auto& keyboardBack = KeyboardBackWhenEnabled::get(); keyboardBack.isWatching() && !windowEventsHeld())
+        if (auto* display = toolkitDisplay())
+        {
+            // The user acts: the keyboard stays where it is for the key or the click.
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            auto* x11 = juce::X11Symbols::getInstance();
+            XEvent next;
+            if (x11->xEventsQueued(display, QueuedAfterReading) > 0
+                && (x11->xPeekEvent(display, &next), next.type == xKeyPress || next.type == ButtonPress))
+                keyboardBack.forget();
+        }
     if (dialogInputHandedOut)
     {
         dialogInputHandedOut = false;
@@ -228,6 +286,7 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
     const juce::WeakReference<juce::Component> owner(focused != nullptr ? focused->getTopLevelComponent()
                                                                         : findDialogOwner(component));
 
+    KeyboardBackWhenEnabled::get().forget();
     if (!component.isCurrentlyModal(false))
     {
         component.enterModalState(true);
@@ -273,6 +332,8 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
             if (auto* peer = target->getPeer(); peer != nullptr && !peer->isFocused())
                 peer->grabFocus();
             passKeysOn(dialogWindow, nativeWindowOf(target->getTopLevelComponent()));
+            if (target == lastFocus.get() && !target->isEnabled())
+                KeyboardBackWhenEnabled::get().watch(*target);
             break;
         }
     return outcome->result;

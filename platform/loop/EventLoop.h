@@ -20,7 +20,8 @@ bool dispatchNextEvents(int timeoutMs);
 // and takes the keyboard; whenShown then runs), runs until that state ends and returns its result (0 when the
 // program is asked to quit first). However the state ended (a button, a key, the window manager's close), the
 // keyboard then goes back to the component that had it before the state was entered, or, when none had, to
-// the window the dialog opened over, also when no window manager does so. The window events that come after the
+// the window the dialog opened over, also when no window manager does so; a component disabled while the dialog
+// ran (a button whose command it disabled) takes the keyboard back once enabled again. The window events that come after the
 // state has ended are handed out once this has returned, by the loop it returns to; the keys among them that the
 // X server sent to the dialog's window, which had the keyboard until then, go to the window that has it now. A key
 // or close request handed to the dialog holds the events behind it until the messages it posted (a button's click)

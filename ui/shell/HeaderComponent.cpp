@@ -85,10 +85,7 @@ HeaderComponent::HeaderComponent()
 
     auto& commandManager = ui::ShellServices::getCommandManager();
     for (int i = 0; i < numButtons; ++i)
-    {
         buttons[(size_t) i]->setCommandToTrigger(&commandManager, buttonSpecs[i].command, false);
-        buttons[(size_t) i]->addListener(this);
-    }
 
     x47390_data::CurrentProgramData::getInstance()->addListener(this);
     data::DataChangeBroadcaster::getInstance()->addListener(this);
@@ -119,13 +116,6 @@ void HeaderComponent::resized()
 {
     for (int i = 0; i < numButtons; ++i)
         buttons[(size_t) i]->setBounds(buttonSpecs[i].bounds);
-}
-
-void HeaderComponent::buttonClicked(juce::Button*)
-{
-    // The command comes as a message, after this: the keyboard is on the page by the time its dialog opens.
-    if (hasKeyboardFocus(true) && giveKeyboardToPage)
-        giveKeyboardToPage();
 }
 
 void HeaderComponent::currentProgramChanged() { refreshProgramName(); }

@@ -7,7 +7,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 // The two-line display of the current program, in the instrument's display style.
@@ -33,8 +32,7 @@ private:
 // run the transfer commands (enabled exactly when their commands are).
 class HeaderComponent : public juce::Component,
                         public x47390_data::CurrentProgramDataObserver,
-                        public data::DataChangeObserver,
-                        private juce::Button::Listener
+                        public data::DataChangeObserver
 {
 public:
     static constexpr int numButtons = 6;
@@ -51,16 +49,10 @@ public:
     // Shows the current program's number and name.
     void refreshProgramName();
 
-    // Gives the keyboard to the page shown below. A button pressed from the keyboard calls it before its command
-    // runs: the command's dialog then hands the keyboard back to the page, where the user works, not to the button.
-    std::function<void()> giveKeyboardToPage;
-
     ProgramNameDisplayComponent& getNameDisplay() noexcept { return *nameDisplay; }
     ui::ImageTextButton& getButton(int index) noexcept { return *buttons[(size_t) index]; }
 
 private:
-    void buttonClicked(juce::Button*) override;
-
     std::unique_ptr<ProgramNameDisplayComponent> nameDisplay;
     std::array<std::unique_ptr<ui::ImageTextButton>, numButtons> buttons;
     juce::Image logoImage;

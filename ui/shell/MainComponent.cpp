@@ -19,7 +19,6 @@ MainComponent::MainComponent()
 {
     header = std::make_unique<HeaderComponent>();
     addAndMakeVisible(*header);
-    header->giveKeyboardToPage = [this] { focusCurrentPage(); };
 
     tabs = std::make_unique<ui::CustomTabbedComponent>();
     addAndMakeVisible(*tabs);

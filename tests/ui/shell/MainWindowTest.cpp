@@ -19,6 +19,7 @@
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/DebugWindow.h"
 #include "ui/dialogs/ModalDialogRunner.h"
+#include "ui/dialogs/ModalDialogState.h"
 #include "ui/kit/DefaultLookAndFeel.h"
 #include "ui/kit/DraggableTableListBox.h"
 #include "ui/kit/FontLibrary.h"
@@ -795,30 +796,44 @@ TEST_F(MainWindowTest, EveryWindowHandsTheCommandKeysToTheCommands)
 namespace
 {
 // Runs each command as a question that the user answers at once, as the header buttons' writes and receives ask
-// or report in a dialog of their own.
+// or report in a dialog of their own; like the program's commands, they are disabled while a dialog runs.
 struct DialogCommands : CommandCounter
 {
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo& info) override
+    {
+        info.setInfo("", "", "", 0);
+        info.setActive(!ui::ModalDialogState::getInstance()->isModalDialogOpen());
+    }
     bool perform(const InvocationInfo& info) override
     {
         CommandCounter::perform(info);
+        const ui::ScopedModalDialog modal;
+        ui::ShellServices::getCommandManager().commandStatusChanged();
         AlertDialogComponent question(AlertDialogComponent::okCancel, "Go on?");
         uitest::ModalDriver driver;
         driver.then(
-            [](juce::Component& modal)
+            [this](juce::Component& modal)
             {
+                // Once the buttons bound to the commands have heard that they are disabled.
+                if (pressed == nullptr || pressed->isEnabled())
+                    return false;
+                disabledMeanwhile = true;
                 modal.exitModalState(0);
                 return true;
             });
         ui::runModalDialog(question, "Question");
+        ui::ShellServices::getCommandManager().commandStatusChanged();
         return true;
     }
+    juce::Component* pressed = nullptr;
+    bool disabledMeanwhile = false;
 };
 } // namespace
 
-// A header button pressed from the keyboard (Tab took it there) runs its command, whose dialog then gives the
-// keyboard back to the page, where the user works: the arrows move the table's selection again. Before, the
-// keyboard went back to the button.
-TEST_F(MainWindowTest, AfterAHeaderButtonsDialogThePageHasTheKeyboard)
+// A header button pressed from the keyboard (Tab took it there) runs its command; its dialog disables the button
+// while it runs, and the keyboard goes back to that button once the dialog has ended and the button is enabled
+// again, not to the program table below: the user goes on from where they were.
+TEST_F(MainWindowTest, AfterAHeaderButtonsDialogTheButtonHasTheKeyboardAgain)
 {
     auto& window = openWindow();
     auto* content = getContent(window);
@@ -830,9 +845,6 @@ TEST_F(MainWindowTest, AfterAHeaderButtonsDialogThePageHasTheKeyboard)
     commands.setFirstCommandTarget(&dialogs);
     commands.commandStatusChanged();
     testsupport::drainMessageLoop();
-    auto* programPane = dynamic_cast<ProgramPaneComponent*>(content->getTabs()->getTabContentComponent(0));
-    ASSERT_NE(programPane, nullptr);
-    auto& table = programPane->getLeftPane()->getProgramListComponent()->getTable();
 
     auto& header = *content->getHeader();
     for (int i = 0; i < HeaderComponent::numButtons; ++i)
@@ -841,12 +853,17 @@ TEST_F(MainWindowTest, AfterAHeaderButtonsDialogThePageHasTheKeyboard)
             auto& button = header.getButton(i);
             SCOPED_TRACE(button.getButtonText() + " " + juce::String(i) + ", key " + juce::String(key));
             ASSERT_TRUE(uitest::giveKeyboardFocus(button));
+            dialogs.pressed = &button;
+            dialogs.disabledMeanwhile = false;
             const int before = dialogs.performed;
             peer->handleKeyPress(juce::KeyPress(key));
             ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return dialogs.performed == before + 1; }));
-            testsupport::drainMessageLoop();
-            EXPECT_TRUE(table.hasKeyboardFocus(false))
-                << "the keyboard is on " << typeid(*juce::Component::getCurrentlyFocusedComponent()).name();
+            EXPECT_TRUE(dialogs.disabledMeanwhile);
+            ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return button.hasKeyboardFocus(false); }))
+                << "the keyboard is on "
+                << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                        ? typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
+                        : "nothing");
         }
     commands.setFirstCommandTarget(application);
     commands.commandStatusChanged();
