@@ -22,6 +22,21 @@ const juce::String applicationName("sonavire Sound Librarian");
 constexpr int rowsTop = 20 + 85 + 30 + 28;
 constexpr int rowHeight = 25;
 
+// Ctrl+S in the main window saves the untitled library through the chooser as the file: true once the title names
+// it.
+bool saveWithCtrlS(RealProgram& program, unsigned long window, const juce::File& file)
+{
+    program.pressKey("ctrl+s");
+    const auto chooser = program.waitForTitle("Save the library");
+    EXPECT_NE(chooser, 0u) << program.describeDesktop();
+    if (chooser == 0)
+        return false;
+    program.chooseInChooser(chooser, file);
+    const bool saved = program.waitForWindowTitle(window, applicationName + " - " + file.getFileName());
+    EXPECT_TRUE(saved) << program.getTitle(window);
+    return saved;
+}
+
 // A selected row is filled with 0x44aaaaaa over the black list.
 bool rowLooksSelected(const juce::Image& shot, int row)
 {
@@ -617,13 +632,8 @@ TEST_P(MenusAndTabsRealProgram, TheLiveSetFromTheKeyboard)
         << "Return on B-1 makes program 3 current: its row is selected";
     program->keepScreenshot(window, shotName("live-set-b1-made-current"));
 
-    program->pressKey("ctrl+s");
-    const auto chooser = program->waitForTitle("Save the library");
-    ASSERT_NE(chooser, 0u) << program->describeDesktop();
     const auto saved = config.file("LiveSet.snvrlib");
-    program->chooseInChooser(chooser, saved);
-    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - LiveSet.snvrlib"))
-        << program->getTitle(window);
+    ASSERT_TRUE(saveWithCtrlS(*program, window, saved));
     x47390_data::LibraryData library;
     ASSERT_EQ(x47390_file::LibraryFileReader(&library).read(saved), 0);
     constexpr int e = x47390_data::FavoriteData::emptyEntry;
@@ -734,13 +744,8 @@ TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
     program->pressKey("ctrl+shift+z");
     EXPECT_TRUE(program->waitForWindowTitle(window, edited)) << "Ctrl+Shift+Z redid it: " << program->getTitle(window);
 
-    program->pressKey("ctrl+s");
-    const auto chooser = program->waitForTitle("Save the library");
-    ASSERT_NE(chooser, 0u) << program->describeDesktop();
     const auto saved = config.file("FromPresets.snvrlib");
-    program->chooseInChooser(chooser, saved);
-    ASSERT_TRUE(program->waitForWindowTitle(window, applicationName + " - FromPresets.snvrlib"))
-        << program->getTitle(window);
+    ASSERT_TRUE(saveWithCtrlS(*program, window, saved));
     EXPECT_TRUE(saved.existsAsFile());
 
     program->pressKeyIn(presets, "ctrl+q");

@@ -102,16 +102,21 @@ std::vector<std::pair<juce::String, juce::String>> preferencesBeside(bool showPr
             {"AutoReceive", "0"}};
 }
 
+// The program on its preferences, bare or under the window manager of the test's parameter.
+RealProgram::Options optionsWith(const juce::File& configHome)
+{
+    RealProgram::Options options;
+    options.configHome = configHome;
+    options.windowManager = PresetWindowRealProgram::GetParam();
+    return options;
+}
 } // namespace
 
 TEST_P(PresetWindowRealProgram, OpensAtItsBoundsAndItsProgramsAreDraggedIntoTheProgramTable)
 {
     testsupport::TemporaryFolder config;
     ASSERT_TRUE(RealProgram::writePreferences(config.get(), preferencesBeside(true)));
-    RealProgram::Options options;
-    options.configHome = config.get();
-    options.windowManager = GetParam();
-    RealProgram program(options);
+    RealProgram program(optionsWith(config.get()));
     ASSERT_TRUE(program.isStarted());
     const auto main = program.waitForMainWindow();
     const auto presets = program.waitForTitle("Presets");
@@ -183,10 +188,7 @@ TEST_P(PresetWindowRealProgram, ItsListAnswersTheKeyboardWithoutAClick)
 {
     testsupport::TemporaryFolder config;
     ASSERT_TRUE(RealProgram::writePreferences(config.get(), preferencesBeside(false)));
-    RealProgram::Options options;
-    options.configHome = config.get();
-    options.windowManager = GetParam();
-    RealProgram program(options);
+    RealProgram program(optionsWith(config.get()));
     ASSERT_TRUE(program.isStarted());
     const auto main = program.waitForMainWindow();
     ASSERT_NE(main, 0u) << program.getOutput();

@@ -493,6 +493,29 @@ struct CommandCounter : juce::ApplicationCommandTarget
     std::vector<int> ids;
 };
 
+// The target comes first for the program's commands while this lives (a test's counter), the program's own again
+// after it, also when the test stops early.
+class FirstCommandTarget
+{
+public:
+    explicit FirstCommandTarget(juce::ApplicationCommandTarget& target)
+        : commands(ui::ShellServices::getCommandManager()), previous(commands.getFirstCommandTarget(0))
+    {
+        commands.setFirstCommandTarget(&target);
+        commands.commandStatusChanged();
+        testsupport::drainMessageLoop();
+    }
+    ~FirstCommandTarget()
+    {
+        commands.setFirstCommandTarget(previous);
+        commands.commandStatusChanged();
+    }
+
+private:
+    juce::ApplicationCommandManager& commands;
+    juce::ApplicationCommandTarget* const previous;
+};
+
 struct ClickCounter : juce::Button::Listener
 {
     explicit ClickCounter(juce::Button& b) : button(b) { button.addListener(this); }
@@ -525,12 +548,8 @@ TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
     auto* peer = window.getPeer();
     ASSERT_TRUE(content != nullptr && peer != nullptr);
     auto* tabs = content->getTabs();
-    auto& commands = ui::ShellServices::getCommandManager();
-    auto* application = commands.getFirstCommandTarget(0);
     CommandCounter counter;
-    commands.setFirstCommandTarget(&counter);
-    commands.commandStatusChanged();
-    testsupport::drainMessageLoop();
+    const FirstCommandTarget counting(counter);
 
     // Another test's window may have taken the keyboard: the control gets it back first, as a click would.
     const auto pressIn = [&](juce::Component& control, const juce::KeyPress& key)
@@ -723,8 +742,6 @@ TEST_F(MainWindowTest, TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard)
     }
     testsupport::drainMessageLoop();
     EXPECT_GT(counter.performed, 0) << "the command buttons ran their commands";
-    commands.setFirstCommandTarget(application);
-    commands.commandStatusChanged();
 }
 
 // A command's key works from every window of the program, with the keyboard anywhere in it: the main window, the
@@ -740,12 +757,8 @@ TEST_F(MainWindowTest, EveryWindowHandsTheCommandKeysToTheCommands)
     auto* content = getContent(main);
     ASSERT_NE(content, nullptr);
 
-    auto& commands = ui::ShellServices::getCommandManager();
-    auto* application = commands.getFirstCommandTarget(0);
     CommandCounter counter;
-    commands.setFirstCommandTarget(&counter);
-    commands.commandStatusChanged();
-    testsupport::drainMessageLoop();
+    const FirstCommandTarget counting(counter);
 
     // The list of the preset window: the control in it that takes the keyboard.
     std::function<juce::Component*(juce::Component&)> keyboardControlIn = [&](juce::Component& parent)
@@ -787,8 +800,6 @@ TEST_F(MainWindowTest, EveryWindowHandsTheCommandKeysToTheCommands)
     presetTree->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::downKey));
     EXPECT_TRUE(counter.ids.empty());
 
-    commands.setFirstCommandTarget(application);
-    commands.commandStatusChanged();
     delete x47390_ui::PresetWindowManager::getInstanceWithoutCreating();
     delete x47390_debug::DebugWindowManager::getInstanceWithoutCreating();
 }
@@ -839,12 +850,8 @@ TEST_F(MainWindowTest, AfterAHeaderButtonsDialogTheButtonHasTheKeyboardAgain)
     auto* content = getContent(window);
     auto* peer = window.getPeer();
     ASSERT_TRUE(content != nullptr && peer != nullptr);
-    auto& commands = ui::ShellServices::getCommandManager();
-    auto* application = commands.getFirstCommandTarget(0);
     DialogCommands dialogs;
-    commands.setFirstCommandTarget(&dialogs);
-    commands.commandStatusChanged();
-    testsupport::drainMessageLoop();
+    const FirstCommandTarget asking(dialogs);
 
     auto& header = *content->getHeader();
     for (int i = 0; i < HeaderComponent::numButtons; ++i)
@@ -865,6 +872,4 @@ TEST_F(MainWindowTest, AfterAHeaderButtonsDialogTheButtonHasTheKeyboardAgain)
                         ? typeid(*juce::Component::getCurrentlyFocusedComponent()).name()
                         : "nothing");
         }
-    commands.setFirstCommandTarget(application);
-    commands.commandStatusChanged();
 }
