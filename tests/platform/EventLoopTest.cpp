@@ -326,6 +326,10 @@ TEST(EventLoop, TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt)
 
     Display* windowManager = XOpenDisplay(nullptr);
     ASSERT_NE(windowManager, nullptr);
+    // Other tests on the shared display take the keyboard too, at any time: what counts is that the window below
+    // was given it, which only this program does.
+    const auto belowWindow = (::Window) peer->getNativeHandle();
+    XSelectInput(windowManager, belowWindow, FocusChangeMask);
     dialog.setVisible(true);
     dialog.enterModalState(false);
     const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
@@ -334,14 +338,24 @@ TEST(EventLoop, TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt)
         {
             XSetInputFocus(windowManager, dialogWindow, RevertToParent, CurrentTime);
             XSync(windowManager, False);
+            XEvent earlier;
+            while (XCheckTypedWindowEvent(windowManager, belowWindow, FocusIn, &earlier))
+            {
+            }
             dialog.exitModalState(0);
         });
     platform::runModalLoop(dialog);
 
-    ::Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(windowManager, &focused, &revert);
-    EXPECT_EQ(focused, (::Window) peer->getNativeHandle());
+    const auto givenBack = [&]
+    {
+        XSync(windowManager, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(windowManager, belowWindow, FocusIn, &event))
+            if (event.xfocus.detail != NotifyPointer)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::runMessageLoopUntil(givenBack));
     XCloseDisplay(windowManager);
 }
 
