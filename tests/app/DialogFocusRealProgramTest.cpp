@@ -68,6 +68,8 @@ protected:
 
 // The receive at start runs two transfers, each under a dialog that closes itself. Right after them a double-click
 // on a program's name opens its editor, where the name typed then goes; the instrument is sent the renamed program.
+// So it does when the keyboard was in another program's window and the program, busy, takes both clicks before the
+// focus event that its first click asked the server for: the late event must not take the keyboard from the editor.
 TEST_P(DialogFocusRealProgram, ADoubleClickRenamesRightAfterTheReceiveAtStart)
 {
     auto program = start(true);
@@ -76,16 +78,32 @@ TEST_P(DialogFocusRealProgram, ADoubleClickRenamesRightAfterTheReceiveAtStart)
         << program->getOutput() << " programs received " << instrument.getCount(MessageKind::programRequest);
     ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
 
+    const auto typeName = [&](const juce::String& name, const char* when)
+    {
+        program->pressKey("ctrl+a");
+        program->typeText(name);
+        program->pressKey("Return");
+        EXPECT_TRUE(program->waitUntil([&] { return programName(instrument.getCurrentProgram()) == name; }))
+            << when << ": the instrument's current program is \"" << programName(instrument.getCurrentProgram())
+            << "\"\n" << program->describeDesktop();
+    };
+
     // Two clicks 80 ms apart, as a hand makes them, on the second row's name.
     program->click(window, namePoint(1), 1, 2, 80);
-    program->pressKey("ctrl+a");
-    program->typeText("Renamed");
-    program->pressKey("Return");
-    EXPECT_TRUE(program->waitUntil([&] { return programName(instrument.getCurrentProgram()) == "Renamed"; }))
-        << "the instrument's current program is \"" << programName(instrument.getCurrentProgram()) << "\"\n"
-        << program->describeDesktop();
+    typeName("Renamed", "right after the receive");
     program->keepScreenshot(window, "focus/" + juce::String(testsupport::desktopName(GetParam())) +
                                         "-renamed-after-the-receive-at-start");
+
+    const auto other = program->openWindowOfAnotherProgram();
+    ASSERT_TRUE(program->focusWindow(other));
+    program->sendSignal(SIGSTOP);
+    program->click(window, namePoint(2), 1, 2, 80);
+    // A question to the server: it answers once it has made both clicks.
+    program->getFocusedWindow();
+    program->sendSignal(SIGCONT);
+    ASSERT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == window; }))
+        << program->describeDesktop();
+    typeName("Again", "from another program's window");
 }
 
 // The key typed right after the one that closed a dialog reaches the main window: after Escape on an error with OK

@@ -947,6 +947,34 @@ bool RealProgram::focusWindow(unsigned long window)
     });
 }
 
+unsigned long RealProgram::openWindowOfAnotherProgram()
+{
+    if (x->display == nullptr)
+        return 0;
+    constexpr int size = 16;
+    const int left = DisplayWidth(x->display, x->screen) - size;
+    const int top = DisplayHeight(x->display, x->screen) - size;
+    const Window window = XCreateSimpleWindow(x->display, x->root, left, top, size, size, 0, 0, 0);
+    // Placed where it asks to be, by a window manager too.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = left;
+    hints.y = top;
+    hints.width = hints.height = size;
+    XSetWMNormalHints(x->display, window, &hints);
+    XMapRaised(x->display, window);
+    XSync(x->display, False);
+    return waitUntil(
+               [&]
+               {
+                   XWindowAttributes attributes{};
+                   return XGetWindowAttributes(x->display, window, &attributes) != 0
+                          && attributes.map_state == IsViewable;
+               })
+               ? (unsigned long) window
+               : 0;
+}
+
 void RealProgram::nudgeMouse(unsigned long window)
 {
     const int right = getWindowBounds(window).getWidth() - 20;

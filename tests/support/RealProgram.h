@@ -157,6 +157,9 @@ public:
     // Gives a window the keyboard as a window manager would, and waits until the window has it; window 0 leaves
     // no window with the keyboard.
     bool focusWindow(unsigned long window);
+    // A small window of another program (a terminal, say) in the screen's bottom right corner, away from the
+    // program's windows; it stays until the test ends. focusWindow() gives it the keyboard.
+    unsigned long openWindowOfAnotherProgram();
     // A small move over the window's top right corner, where hovering changes nothing: the pointer leaves
     // what it clicked, as a user's hand does before the next action.
     void nudgeMouse(unsigned long window);
