@@ -1,5 +1,7 @@
 #include "tests/support/RealProgram.h"
 
+#include "tests/support/ChildProcesses.h"
+
 #include "platform/system/FileNameBytes.h"
 
 #include <X11/XKBlib.h>
@@ -33,67 +35,8 @@ const juce::String applicationName("sonavire Sound Librarian");
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Closes every descriptor from 3 on but the one to keep, in a child before exec.
-void closeInheritedDescriptors(int keep)
-{
-    const long last = sysconf(_SC_OPEN_MAX);
-    for (int fd = 3; fd < (last > 0 ? last : 1024); ++fd)
-        if (fd != keep)
-            close(fd);
-}
-
-void redirectOutput(const char* path)
-{
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0)
-    {
-        dup2(fd, 1);
-        dup2(fd, 2);
-        close(fd);
-    }
-}
-
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
-int exitCodeOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
-}
-
-// Waits for a child; -1 on time-out.
-int waitForChild(pid_t child, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;)
-    {
-        int status = 0;
-        const pid_t result = waitpid(child, &status, WNOHANG);
-        if (result == child)
-            return exitCodeOf(status);
-        if (result < 0)
-            return -1;
-        if (std::chrono::steady_clock::now() >= end)
-            return -1;
-        pause(10);
-    }
-}
-
-void stopChild(pid_t child, bool wholeGroup)
-{
-    if (child <= 0)
-        return;
-    const pid_t target = wholeGroup ? -child : child;
-    kill(target, SIGTERM);
-    if (waitForChild(child, 5000) == -1)
-    {
-        kill(target, SIGKILL);
-        waitForChild(child, 5000);
-    }
-}
 } // namespace
 
 struct RealProgram::X
@@ -152,48 +95,10 @@ bool RealProgram::startServer(const RealProgram* shared)
     XSetErrorHandler(ignoreXError);
     if (shared != nullptr)
         displayName = shared->displayName;
+    else if (server.start())
+        displayName = server.getDisplayName();
     else
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        serverPid = fork();
-        if (serverPid == 0)
-        {
-            close(fds[0]);
-            closeInheritedDescriptors(fds[1]);
-            redirectOutput("/dev/null");
-            const auto fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", (char*) nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        if (serverPid < 0)
-        {
-            close(fds[0]);
-            return false;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd readable{fds[0], POLLIN, 0};
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(hangMs);
-        while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos)
-        {
-            if (poll(&readable, 1, 100) > 0)
-            {
-                char buffer[16];
-                const auto got = read(fds[0], buffer, sizeof buffer);
-                if (got <= 0)
-                    break;
-                number.append(buffer, (size_t) got);
-            }
-        }
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        displayName = ":" + juce::String(number).trim();
-    }
+        return false;
 
     x->display = XOpenDisplay(displayName.toRawUTF8());
     if (x->display == nullptr)
@@ -1304,7 +1209,7 @@ void RealProgram::stopAll()
     if (x->drags != nullptr)
         XCloseDisplay(x->drags);
     x->drags = nullptr;
-    stopChild(serverPid, false);
+    server.stop();
     ownFolder.deleteRecursively();
 }
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowManagerHold.h"
 
@@ -238,7 +239,7 @@ private:
     struct X;
     std::unique_ptr<X> x;
     std::unique_ptr<WindowManagerHold> hold;
-    pid_t serverPid = -1;
+    PrivateXServer server;
     pid_t windowManagerPid = -1;
     pid_t pid = -1;
     int exitStatus = -1;
