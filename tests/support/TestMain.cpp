@@ -1,12 +1,15 @@
 // Every test binary runs with JUCE initialised, so singletons, async updaters and timers work.
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/midi/MidiBackend.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <dlfcn.h>
 
@@ -44,6 +47,19 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The program's texts come from the source tree unless a test run names another folder.
     setenv("SONAVIRE_RESOURCES", SONAVIRE_RESOURCES_DIR, 0);
+    // Tests that follow the X keyboard run on a server of their own (tests/KeyboardFocusDisplay.cmake): on the one
+    // the other tests share, any test's new window or ending dialog takes the keyboard from them at any moment.
+    std::unique_ptr<testsupport::PrivateXServer> ownDisplay;
+    if (const char* wanted = std::getenv("SONAVIRE_OWN_DISPLAY"); wanted != nullptr && *wanted != 0)
+    {
+        ownDisplay = std::make_unique<testsupport::PrivateXServer>();
+        if (!ownDisplay->start())
+        {
+            std::fprintf(stderr, "no X server of its own could be started (Xvfb)\n");
+            return 1;
+        }
+        setenv("DISPLAY", ownDisplay->getDisplayName().toRawUTF8(), 1);
+    }
     ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const int result = RUN_ALL_TESTS();

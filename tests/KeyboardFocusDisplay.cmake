@@ -1,6 +1,7 @@
-# Read by CTest after the tests have been listed. These tests take the X keyboard focus again whenever it
-# leaves their window; two of them side by side on the shared display would take it from each other without
-# end, so they never run at the same time.
+# Read by CTest after the tests have been listed. These tests give the X keyboard focus to their windows and check
+# where it went. On the display the other tests share, any test's new window or ending dialog takes it from them at
+# any moment (a run beside heavy load showed it), so each runs on an X server of its own (SONAVIRE_OWN_DISPLAY, see
+# tests/support/TestMain.cpp).
 foreach(_test IN ITEMS
     DialogKeyboardTest.EveryDialogAnswersTheKeyboard
     DialogKeyboardTest.TheFocusRingShowsWhereReturnGoes
@@ -21,5 +22,5 @@ foreach(_test IN ITEMS
     MainWindowTest.EveryWindowHandsTheCommandKeysToTheCommands
     PreferencesDialogTest.TheFocusedControlWearsTheRing
     PresetWindowTest.ItsListTakesTheKeyboardWithTheWindowAndWearsTheRing)
-  set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x_keyboard_focus)
+  set_tests_properties("${_test}" PROPERTIES ENVIRONMENT SONAVIRE_OWN_DISPLAY=1)
 endforeach()
