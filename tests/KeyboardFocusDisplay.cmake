@@ -13,7 +13,7 @@ foreach(_test IN ITEMS
     MainWindowTest.KeysGoRoundTheTabsAndOpenTheMenus
     MainWindowTest.TabReachesEveryControlAndEachShowsAndAnswersTheKeyboard
     MainWindowTest.AfterAHeaderButtonsDialogTheButtonHasTheKeyboardAgain
-    EventLoop.TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt
+    EventLoop.TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram
     EventLoop.AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     FavoriteKeyboardTest.TabAndTheArrowsReachEverySlotWithTheRing

@@ -217,6 +217,24 @@ void passKeysOn(::Window from, ::Window to)
         XPutBackEvent(display, &*it); // the toolkit does not load it
 }
 
+// The X server's keyboard is with a window of this program (the dialog's, say) or with none. With another program's
+// window, where the user went while a dialog closed itself, it must stay: keys typed there are not meant for us.
+bool keyboardIsOursOrNobodys()
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (juce::ComponentPeer::getPeer(i)->isFocused())
+            return true;
+    auto* display = toolkitDisplay();
+    if (display == nullptr)
+        return false;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window focus = None;
+    int revert = 0;
+    x11->xGetInputFocus(display, &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == x11->xDefaultRootWindow(display);
+}
+
 ::Window nativeWindowOf(const juce::Component* component)
 {
     auto* peer = component != nullptr ? component->getPeer() : nullptr;
@@ -329,7 +347,7 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
             // The toolkit asks the server for the keyboard only when its own focus moves. A dialog that ended before
             // the program had seen it take the keyboard (a window manager gave it, the transfer closed itself at
             // once) leaves the target counted as focused, while the server's keyboard stays with the dialog.
-            if (auto* peer = target->getPeer(); peer != nullptr && !peer->isFocused())
+            if (auto* peer = target->getPeer(); peer != nullptr && !peer->isFocused() && keyboardIsOursOrNobodys())
                 peer->grabFocus();
             passKeysOn(dialogWindow, nativeWindowOf(target->getTopLevelComponent()));
             if (target == lastFocus.get() && !target->isEnabled())

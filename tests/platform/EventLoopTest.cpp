@@ -293,70 +293,67 @@ TEST(EventLoop, KeysTypedIntoADialogAsItEndsGoToTheWindowBelow)
 // A dialog that ends before the program has seen it take the keyboard (the window manager gave it the keyboard, and
 // the transfer under it closed itself at once): the toolkit still counts the control below as focused, and the X
 // server's keyboard must go back to the window below all the same. Before, it stayed with the dialog's window, and
-// went nowhere once that had gone.
-TEST(EventLoop, TheKeyboardGoesBackAlsoFromADialogThatEndedBeforeTakingIt)
+// went nowhere once that had gone. Where the user has gone on to another program's window meanwhile, it stays there:
+// what is typed there is not meant for this program.
+TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display";
 
-    struct MainWindow : juce::TopLevelWindow
+    for (const bool anotherProgram : {false, true})
     {
-        MainWindow() : juce::TopLevelWindow("Main", false)
+        SCOPED_TRACE(anotherProgram ? "the keyboard in another program's window" : "the keyboard in the dialog");
+        struct MainWindow : juce::TopLevelWindow
         {
-            field.setWantsKeyboardFocus(true);
-            field.setBounds(10, 10, 50, 20);
-            addAndMakeVisible(field);
-        }
-        juce::Component field;
-    } below;
-    KeyWindow dialog;
-    showDialogAbove(below, dialog);
-    auto* peer = below.getPeer();
-    ASSERT_NE(peer, nullptr);
-    // The field has the keyboard, the server's too.
-    ASSERT_TRUE(testsupport::runMessageLoopUntil(
-        [&]
-        {
-            if (!peer->isFocused())
-                peer->grabFocus();
-            else if (!below.field.hasKeyboardFocus(false))
-                below.field.grabKeyboardFocus();
-            return peer->isFocused() && below.field.hasKeyboardFocus(false);
-        }));
-
-    Display* windowManager = XOpenDisplay(nullptr);
-    ASSERT_NE(windowManager, nullptr);
-    // Other tests on the shared display take the keyboard too, at any time: what counts is that the window below
-    // was given it, which only this program does.
-    const auto belowWindow = (::Window) peer->getNativeHandle();
-    XSelectInput(windowManager, belowWindow, FocusChangeMask);
-    dialog.setVisible(true);
-    dialog.enterModalState(false);
-    const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
-    juce::MessageManager::callAsync(
-        [&]
-        {
-            XSetInputFocus(windowManager, dialogWindow, RevertToParent, CurrentTime);
-            XSync(windowManager, False);
-            XEvent earlier;
-            while (XCheckTypedWindowEvent(windowManager, belowWindow, FocusIn, &earlier))
+            MainWindow() : juce::TopLevelWindow("Main", false)
             {
+                field.setWantsKeyboardFocus(true);
+                field.setBounds(10, 10, 50, 20);
+                addAndMakeVisible(field);
             }
-            dialog.exitModalState(0);
-        });
-    platform::runModalLoop(dialog);
+            juce::Component field;
+        } below;
+        KeyWindow dialog;
+        showDialogAbove(below, dialog);
+        auto* peer = below.getPeer();
+        ASSERT_NE(peer, nullptr);
+        // The field has the keyboard, the server's too.
+        ASSERT_TRUE(testsupport::runMessageLoopUntil(
+            [&]
+            {
+                if (!peer->isFocused())
+                    peer->grabFocus();
+                else if (!below.field.hasKeyboardFocus(false))
+                    below.field.grabKeyboardFocus();
+                return peer->isFocused() && below.field.hasKeyboardFocus(false);
+            }));
 
-    const auto givenBack = [&]
-    {
-        XSync(windowManager, False);
-        XEvent event;
-        while (XCheckTypedWindowEvent(windowManager, belowWindow, FocusIn, &event))
-            if (event.xfocus.detail != NotifyPointer)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(testsupport::runMessageLoopUntil(givenBack));
-    XCloseDisplay(windowManager);
+        // The window manager, and another program with a window of its own.
+        Display* others = XOpenDisplay(nullptr);
+        ASSERT_NE(others, nullptr);
+        const auto otherWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), 500, 500, 20, 20, 0, 0, 0);
+        XMapWindow(others, otherWindow);
+        XSync(others, False);
+        dialog.setVisible(true);
+        dialog.enterModalState(false);
+        const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+        juce::MessageManager::callAsync(
+            [&]
+            {
+                XSetInputFocus(others, dialogWindow, RevertToParent, CurrentTime);
+                if (anotherProgram)
+                    XSetInputFocus(others, otherWindow, RevertToParent, CurrentTime);
+                XSync(others, False);
+                dialog.exitModalState(0);
+            });
+        platform::runModalLoop(dialog);
+
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(others, &focused, &revert);
+        EXPECT_EQ(focused, anotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
+        XCloseDisplay(others);
+    }
 }
 
 // The toolkit's focus when a window gets the X keyboard (platform/juce/patches/17-...). After a dialog the program
