@@ -101,6 +101,23 @@ bool dispatchUntil(const std::function<bool()>& condition)
     return condition();
 }
 
+// Gives the control the toolkit's keyboard focus and its window the X server's.
+bool giveKeyboardFocus(juce::Component& control)
+{
+    return dispatchUntil(
+        [&]
+        {
+            auto* peer = control.getPeer();
+            if (peer == nullptr)
+                return false;
+            if (!peer->isFocused())
+                peer->grabFocus();
+            else if (!control.hasKeyboardFocus(false))
+                control.grabKeyboardFocus();
+            return peer->isFocused() && control.hasKeyboardFocus(false);
+        });
+}
+
 // Hands out what has come, the window events Xlib has read already among them, until nothing more comes for a while
 // (a timer that runs on and on only bounds it).
 void drainWindowEvents()
@@ -318,15 +335,7 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         auto* peer = below.getPeer();
         ASSERT_NE(peer, nullptr);
         // The field has the keyboard, the server's too.
-        ASSERT_TRUE(testsupport::runMessageLoopUntil(
-            [&]
-            {
-                if (!peer->isFocused())
-                    peer->grabFocus();
-                else if (!below.field.hasKeyboardFocus(false))
-                    below.field.grabKeyboardFocus();
-                return peer->isFocused() && below.field.hasKeyboardFocus(false);
-            }));
+        ASSERT_TRUE(giveKeyboardFocus(below.field));
 
         // The window manager, and another program with a window of its own.
         Display* others = XOpenDisplay(nullptr);
@@ -370,15 +379,7 @@ TEST(EventLoop, AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard)
     auto* peer = window.getPeer();
     ASSERT_NE(peer, nullptr);
     // The table has the keyboard, and the window the server's.
-    ASSERT_TRUE(dispatchUntil(
-        [&]
-        {
-            if (!peer->isFocused())
-                peer->grabFocus();
-            else if (!window.table.hasKeyboardFocus(false))
-                window.table.grabKeyboardFocus();
-            return peer->isFocused() && window.table.hasKeyboardFocus(false);
-        }));
+    ASSERT_TRUE(giveKeyboardFocus(window.table));
     drainWindowEvents();
 
     // The window loses the server's keyboard (to a dialog), and the table loses the keyboard with it.
