@@ -20,11 +20,9 @@
 #include <optional>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport
