@@ -3,6 +3,7 @@
 #include "data/PresetData.h"
 #include "files/FileReader.h"
 #include "files/FileReplacer.h"
+#include "files/FileWriter.h"
 #include "files/PresetFileReader.h"
 #include "platform/system/FileNameBytes.h"
 #include "platform/system/RegularFileInputStream.h"
@@ -16,6 +17,9 @@ namespace x47390_file
 {
 namespace
 {
+// Names that others take while the import writes, one after the other, are given up on after this many.
+constexpr int maximumNameAttempts = 100;
+
 // A preset file's bytes and the library they hold; null when the file is none (or memory runs out).
 std::unique_ptr<x47390_data::PresetData> readPresetBytes(const juce::File& file, juce::MemoryBlock& bytes)
 {
@@ -84,6 +88,8 @@ juce::String makeUniqueFileName(const juce::File& folder, const juce::XmlElement
 }
 } // namespace
 
+std::function<void(const juce::File&)> PresetImport::beforeWriting;
+
 PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::File& file, bool onlyIntoAnEmptyIndex,
                                         const PresetIndexLock::Wait& wait)
 {
@@ -102,9 +108,11 @@ PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::Fi
     auto& root = *loaded.root;
     const juce::XmlElement before(root);
     juce::File made; // a new file, which goes again when the index cannot name it
-    const auto install = [&](const juce::File& target)
+    const auto write = [&](const juce::File& target, file::FileReplacer::Existing existing)
     {
-        return file::FileReplacer::replaceWithData(target, bytes.getData(), bytes.getSize()) == 0;
+        if (beforeWriting)
+            beforeWriting(target);
+        return file::FileReplacer::writeInOwnFolder(target, bytes.getData(), bytes.getSize(), existing);
     };
     const bool installed = [&]
     {
@@ -115,10 +123,24 @@ PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::Fi
             target != juce::File() && mayReplace(target, dataID, bytes, outcome.unchanged))
         {
             outcome.installedAs = target.getFileName();
-            return outcome.unchanged || install(target);
+            // A link that took the file's place meanwhile goes itself.
+            return outcome.unchanged ||
+                   write(target, file::FileReplacer::Existing::replace) == file::WriteError::noError;
         }
-        const auto name = makeUniqueFileName(folder, root, presetIndex::makeSafeFileName(dataID));
-        if (name.isEmpty() || !install(folder.getChildFile(name)))
+        // A name that something takes meanwhile (a link a sync tool makes, another program's file) stays its own.
+        juce::String name;
+        for (int attempt = 0; attempt < maximumNameAttempts; ++attempt)
+        {
+            name = makeUniqueFileName(folder, root, presetIndex::makeSafeFileName(dataID));
+            const int result = name.isEmpty() ? file::WriteError::openFile
+                                              : write(folder.getChildFile(name), file::FileReplacer::Existing::keep);
+            if (result == file::WriteError::noError)
+                break;
+            name.clear();
+            if (result != file::FileReplacer::nameTaken)
+                break;
+        }
+        if (name.isEmpty())
             return false;
         made = folder.getChildFile(name);
         outcome.installedAs = name;
@@ -131,7 +153,12 @@ PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::Fi
         return true;
     }();
 
-    const bool written = !loaded.changed || !loaded.writable || presetIndex::write(folder, root);
+    const bool written = !loaded.changed || !loaded.writable || [&]
+    {
+        if (beforeWriting)
+            beforeWriting(folder.getChildFile(presetIndex::fileName));
+        return presetIndex::write(folder, root);
+    }();
     if (!written)
     {
         // An entry that is not on disk would not be there at the next start: the import has failed.

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace x47390_data
@@ -19,7 +20,8 @@ namespace x47390_file
 // the index. The file the library's entry names is replaced only when it is a regular file of the folder (not a
 // link) holding a preset library of that DataID, or is missing; otherwise, as for a new library, the file goes
 // under a name that no file in the folder has and the entry names that, and the other file stays as it is. The
-// index and the lock are never a target.
+// index and the lock are never a target. Nothing is written through a link, whenever it appears: a new file is
+// made in the folder and renamed onto the name, and a new name is taken only while nothing has it.
 struct PresetImport
 {
     struct Outcome
@@ -40,5 +42,9 @@ struct PresetImport
     // libraries and index stay as they were.
     static Outcome run(const juce::File& folder, const juce::File& file, bool onlyIntoAnEmptyIndex,
                        const PresetIndexLock::Wait& wait);
+
+    // Called with each file of the folder an import is about to write, once it has chosen it: for tests that
+    // change the folder in that instant, as another program may.
+    static std::function<void(const juce::File& target)> beforeWriting;
 };
 } // namespace x47390_file

@@ -2,6 +2,7 @@
 
 #include "data/XmlText.h"
 #include "files/FileReplacer.h"
+#include "files/FileWriter.h"
 #include "platform/system/FileNameBytes.h"
 #include "platform/system/RegularFileInputStream.h"
 #include "platform/system/StoppableWait.h"
@@ -165,8 +166,9 @@ Loaded load(const juce::File& folder)
 bool write(const juce::File& folder, const juce::XmlElement& root)
 {
     const auto text = data::toDocumentText(root);
-    return file::FileReplacer::replaceWithData(folder.getChildFile(fileName), text.toRawUTF8(),
-                                               text.getNumBytesAsUTF8()) == 0;
+    return file::FileReplacer::writeInOwnFolder(folder.getChildFile(fileName), text.toRawUTF8(),
+                                                text.getNumBytesAsUTF8(),
+                                                file::FileReplacer::Existing::replace) == file::WriteError::noError;
 }
 } // namespace x47390_file::presetIndex
 

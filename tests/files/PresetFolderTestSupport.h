@@ -9,6 +9,7 @@
 #include "files/PresetFileManager.h"
 #include "files/PresetFileReader.h"
 #include "files/PresetFileWriter.h"
+#include "files/PresetImport.h"
 #include "files/ProgramFileWriter.h"
 #include "files/ZipLibraryFileWriter.h"
 #include "settings/PreferencesData.h"
@@ -66,6 +67,7 @@ protected:
     {
         PresetFileManager::deferReading = nullptr;
         PresetFileManager::waitForIndexLock = nullptr;
+        x47390_file::PresetImport::beforeWriting = nullptr;
         restart();
         delete x47390_preferences::PreferencesData::getInstanceWithoutCreating();
         unsetenv("XDG_CONFIG_HOME");

@@ -249,3 +249,61 @@ TEST_F(PresetImports, AnImportWhoseFolderCannotBeFlushedIsDone)
     EXPECT_EQ(listed(indexEntriesOnDisk()), listed(indexEntries()));
     EXPECT_EQ(libraryNames(), juce::StringArray{"Strings"});
 }
+
+// Whatever a sync tool or another program puts in the folder while an import writes, nothing is written through
+// a link: one that takes the place of the library replaced or of the index goes itself, and a new name that a
+// link takes meanwhile stays the link's, the library going under the next one. What the links lead to stays byte
+// for byte, and nothing appears beside it outside the folder.
+TEST_F(PresetImports, NothingIsWrittenThroughALinkThatAppearsWhileItWrites)
+{
+    const auto folder = PresetFileManager::getPresetFolder();
+    const auto outside = config.get().getChildFile("outside");
+    struct Case
+    {
+        const char* what;
+        const char* dataID;
+        // The name that becomes a link the instant before the import writes it.
+        const char* swapped;
+        // The link leads to a file not made yet.
+        bool dangling;
+        const char* installedAs;
+    };
+    const Case cases[] = {
+        {"the library replaced", "Bank", "Bank.isnvrpreset", false, "Bank.isnvrpreset"},
+        {"the index", "New", "PresetFileInformation.xml", false, "New.isnvrpreset"},
+        {"the new name, to a file", "New", "New.isnvrpreset", false, "New_2.isnvrpreset"},
+        {"the new name, to no file yet", "New", "New.isnvrpreset", true, "New_2.isnvrpreset"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        x47390_file::PresetImport::beforeWriting = nullptr;
+        restart();
+        ASSERT_TRUE(folder.deleteRecursively() && outside.deleteRecursively());
+        ASSERT_TRUE(outside.createDirectory());
+        const auto target = outside.getChildFile("target");
+        ASSERT_TRUE(target.replaceWithText("outside"));
+        ASSERT_TRUE(install("Bank"));
+        const auto linkedTo = c.dangling ? outside.getChildFile("made") : target;
+        bool swapped = false;
+        // As a sync tool does: a link made beside the name, renamed onto it.
+        x47390_file::PresetImport::beforeWriting = [&](const juce::File& file)
+        {
+            if (swapped || file.getFileName() != c.swapped)
+                return;
+            const auto prepared = folder.getChildFile(".swap");
+            swapped = symlink(linkedTo.getFullPathName().toRawUTF8(), prepared.getFullPathName().toRawUTF8()) == 0 &&
+                      std::rename(prepared.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
+        };
+
+        EXPECT_TRUE(manager().importPresetFile(writePreset(c.dataID, "Imported")));
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(target.loadFileAsString(), "outside");
+        EXPECT_EQ(listed(folderContents(outside)), "{target}");
+        EXPECT_EQ(firstProgramName(folder.getChildFile(c.installedAs)), "Imported");
+        EXPECT_FALSE(folder.getChildFile(c.installedAs).isSymbolicLink());
+        EXPECT_FALSE(PresetFileManager::getIndexFile().isSymbolicLink());
+        EXPECT_TRUE(indexEntriesOnDisk().contains(juce::String(c.dataID) + " -> " + c.installedAs))
+            << listed(indexEntriesOnDisk());
+    }
+}
