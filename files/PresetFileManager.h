@@ -29,7 +29,8 @@ namespace x47390_file
 // memory is then what was written. A read of the libraries adopts what lies in the folder without an entry:
 // a preset library whose DataID no entry holds gets one at the end, and an entry that names no file there
 // takes the library of its DataID; anything else stays as it is, and nothing deletes a file. A file lying
-// there that is not adopted is read once in a run (again only once it changed).
+// there that is not adopted is read once in a run (again only once it changed). A link to a library kept
+// elsewhere is read through like a library lying there; nothing is ever written through a link.
 // The data centre's list mirrors the index: each library that can be read, in index order. Message thread
 // only; startReadingPresetLibraries reads on threads of its own.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown

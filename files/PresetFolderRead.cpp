@@ -72,14 +72,16 @@ PresetFileStamp PresetFileStamp::of(const juce::File& file)
     struct stat info
     {
     };
-    if (::lstat(platform::fileNameBytes(file).c_str(), &info) == 0)
+    // Of the file a link leads to: a library linked in that changes is read again.
+    if (::stat(platform::fileNameBytes(file).c_str(), &info) == 0)
         stamp = {(unsigned long long) info.st_dev, (unsigned long long) info.st_ino, (long long) info.st_size,
                  (long long) info.st_mtim.tv_sec, (long long) info.st_mtim.tv_nsec};
     return stamp;
 }
 
 // Listed by name: the listing tells the type of each file, which most file systems give without a look at the
-// file itself.
+// file itself. A link is looked through (a library kept elsewhere, linked in by the user); one that leads nowhere,
+// to a folder, to a FIFO or a device, or round in a loop, is passed over without opening anything.
 std::vector<std::string> listPresetLibraryNames(const juce::File& folder)
 {
     std::vector<std::string> names;
@@ -98,8 +100,8 @@ std::vector<std::string> listPresetLibraryNames(const juce::File& folder)
         {
         };
         if (entry->d_type == DT_REG ||
-            (entry->d_type == DT_UNKNOWN &&
-             ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)))
+            ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+             ::fstatat(::dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)))
             names.push_back(name);
     }
     ::closedir(listing);

@@ -21,7 +21,8 @@ class PresetData;
 
 namespace x47390_file
 {
-// A file lying in the preset folder as a read found it; a file whose stamp is the same has not changed since.
+// A file lying in the preset folder (or the file a link there leads to) as a read found it; a file whose stamp is
+// the same has not changed since.
 struct PresetFileStamp
 {
     unsigned long long device = 0, inode = 0;
@@ -142,7 +143,7 @@ private:
     std::thread thread;
 };
 
-// The names in the folder that may hold a library an entry could name: regular files ending in the installed
-// extension (in any letter case), not hidden, whose names are text.
+// The names in the folder that may hold a library an entry could name: regular files, and links to regular
+// files, ending in the installed extension (in any letter case), not hidden, whose names are text.
 std::vector<std::string> listPresetLibraryNames(const juce::File& folder);
 } // namespace x47390_file

@@ -11,8 +11,8 @@ class PresetFolderReading : public PresetFolderFixture
 } // namespace
 
 // An import that a crash cut short between the copy into the folder and the index's rewrite leaves a library
-// that no entry names: the next start's read adopts it, as the import would have. Whatever else lies there
-// stays as it is: hidden names, names that are no text, files that are no preset library, links.
+// that no entry names: the next start's read adopts it, as the import would have, and so a library linked in.
+// Whatever else lies there stays as it is: hidden names, names that are no text, files that are no preset library.
 TEST_F(PresetFolderReading, AStartFinishesAnImportThatACrashCutShort)
 {
     ASSERT_TRUE(install("One"));
@@ -32,15 +32,16 @@ TEST_F(PresetFolderReading, AStartFinishesAnImportThatACrashCutShort)
     const auto files = filesBesideTheIndex();
 
     restart();
-    EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Two"}));
-    EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
+    EXPECT_EQ(libraryNames(), (juce::StringArray{"One", "Three", "Two"}));
+    const juce::StringArray adopted{"One -> One.isnvrpreset", "Three -> Link.isnvrpreset", "Two -> Two.isnvrpreset"};
+    EXPECT_EQ(indexEntriesOnDisk(), adopted);
     EXPECT_EQ(indexEntries(), indexEntriesOnDisk());
     EXPECT_EQ(filesBesideTheIndex(), files);
     EXPECT_TRUE(folder.getChildFile("Link.isnvrpreset").isSymbolicLink());
 
     // An import of the adopted library replaces it in place.
     ASSERT_TRUE(manager().importPresetFile(writePreset("TWO", "Newer")));
-    EXPECT_EQ(indexEntriesOnDisk(), (juce::StringArray{"One -> One.isnvrpreset", "Two -> Two.isnvrpreset"}));
+    EXPECT_EQ(indexEntriesOnDisk(), adopted);
     EXPECT_EQ(firstProgramName(folder.getChildFile("Two.isnvrpreset")), "Newer");
 }
 
@@ -483,4 +484,72 @@ TEST_F(PresetFolderReading, EachFileIsReadOnlyWhenItMustBe)
               "{Damaged.isnvrpreset, Four.isnvrpreset, One.isnvrpreset, Three.isnvrpreset, Two.isnvrpreset}")
         << "a reload reads the index's libraries, and what changed";
     libraries.clear();
+}
+
+// A library kept elsewhere and linked into the folder is adopted and listed, read through the link, by the reload
+// and by the read away from the message thread alike; links that lead nowhere, round in a loop, to a folder, a
+// FIFO, a device or a file far too large for a library are passed over without a hang. Nothing is written through
+// a link: not the index, which the adoption writes in place of the link that stood there, nor an import of the
+// linked library's DataID, which goes under a new name. What the links lead to stays byte for byte.
+TEST_F(PresetFolderReading, ALibraryLinkedIntoTheFolderIsListedAndNeverWrittenThrough)
+{
+    const auto folder = PresetFileManager::getPresetFolder();
+    const auto elsewhere = config.get().getChildFile("banks");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    ASSERT_TRUE(install("Own"));
+    ASSERT_TRUE(writePreset("Linked", "Linked bank").copyFileTo(elsewhere.getChildFile("Linked.snvrpreset")));
+    ASSERT_TRUE(elsewhere.getChildFile("folder").createDirectory());
+    ASSERT_TRUE(testsupport::makeFifo(elsewhere.getChildFile("pipe")));
+    const testsupport::FifoRelease release(elsewhere.getChildFile("pipe"));
+    {
+        juce::FileOutputStream huge(elsewhere.getChildFile("huge"));
+        ASSERT_TRUE(huge.openedOk() && huge.setPosition(64 * 1024 * 1024) && huge.writeByte(1));
+    }
+    // The index itself, a link to one kept elsewhere.
+    ASSERT_TRUE(PresetFileManager::getIndexFile().moveFileTo(elsewhere.getChildFile("index.xml")));
+    const auto link = [&](const juce::File& to, const char* name)
+    { ASSERT_EQ(symlink(to.getFullPathName().toRawUTF8(), folder.getChildFile(name).getFullPathName().toRawUTF8()), 0); };
+    link(elsewhere.getChildFile("index.xml"), "PresetFileInformation.xml");
+    link(elsewhere.getChildFile("Linked.snvrpreset"), "Linked.isnvrpreset");
+    link(elsewhere.getChildFile("missing"), "Dangling.isnvrpreset");
+    link(folder.getChildFile("Loop.isnvrpreset"), "Loop.isnvrpreset");
+    link(elsewhere.getChildFile("folder"), "Folder.isnvrpreset");
+    link(elsewhere.getChildFile("pipe"), "Fifo.isnvrpreset");
+    link(juce::File("/dev/zero"), "Device.isnvrpreset");
+    link(elsewhere.getChildFile("huge"), "Huge.isnvrpreset");
+    // Each file elsewhere with its bytes' hash.
+    const auto elsewhereNow = [&]
+    {
+        juce::StringArray all;
+        for (const auto* name : {"Linked.snvrpreset", "index.xml"})
+        {
+            juce::MemoryBlock bytes;
+            elsewhere.getChildFile(name).loadFileAsData(bytes);
+            all.add(juce::String(name) + " " + x47390_data::md5Text(bytes.getData(), bytes.getSize()));
+        }
+        all.add(juce::String(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories)) + " files");
+        return all;
+    };
+    const auto before = elsewhereNow();
+    const juce::StringArray adopted{"Own -> Own.isnvrpreset", "Linked -> Linked.isnvrpreset"};
+
+    restart();
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    libraries.clear();
+    manager().startReadingPresetLibraries(nullptr);
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([] { return !manager().isReadingPresetLibraries(); }));
+    ASSERT_EQ(libraries.getNumPresetData(), 2);
+    EXPECT_EQ(libraries.getPresetData(1).information.name, "Linked bank");
+    libraries.clear();
+    EXPECT_EQ(listed(indexEntriesOnDisk()), listed(adopted));
+    EXPECT_FALSE(PresetFileManager::getIndexFile().isSymbolicLink()) << "the index took the link's place";
+    restart();
+    EXPECT_EQ(listed(libraryNames()), "{Own, Linked}");
+
+    ASSERT_TRUE(manager().importPresetFile(writePreset("Linked", "Imported")));
+    EXPECT_EQ(listed(indexEntriesOnDisk()), "{Own -> Own.isnvrpreset, Linked -> Linked_2.isnvrpreset}");
+    EXPECT_EQ(firstProgramName(folder.getChildFile("Linked_2.isnvrpreset")), "Imported");
+    EXPECT_TRUE(folder.getChildFile("Linked.isnvrpreset").isSymbolicLink());
+    EXPECT_EQ(listed(elsewhereNow()), listed(before));
+    EXPECT_FALSE(release.wasNeeded()) << "the FIFO was opened";
 }
