@@ -296,7 +296,8 @@ TEST_F(CommandTest, ExitWaitsForASearchAndIsRefusedWhileADialogRuns)
     // Libraries kept elsewhere and linked in, one and a folder of them: the reset removes the links alone.
     const testsupport::TemporaryFolder elsewhere;
     ASSERT_TRUE(elsewhere.file("Bank.snvrpreset").replaceWithText("bank"));
-    ASSERT_TRUE(elsewhere.file("banks").createDirectory() && elsewhere.file("banks/Kept.snvrpreset").replaceWithText("kept"));
+    ASSERT_TRUE(elsewhere.file("banks").createDirectory());
+    ASSERT_TRUE(elsewhere.file("banks/Kept.snvrpreset").replaceWithText("kept"));
     for (const auto* name : {"Bank.snvrpreset", "banks"})
         ASSERT_EQ(symlink(elsewhere.file(name).getFullPathName().toRawUTF8(),
                           presets.getChildFile(juce::String(name) + ".isnvrpreset").getFullPathName().toRawUTF8()),

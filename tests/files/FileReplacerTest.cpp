@@ -49,19 +49,26 @@ juce::String ours(const juce::String& target, const char* digits)
     return "." + target + ".sonavire-librarian-" + digits + ".tmp";
 }
 
-// Runs the work on a thread that meets a file system without nameless files; false when none can be made.
-bool withoutNamelessFiles(const std::function<void()>& work)
+// Runs the work on a thread whose calls the filter limits (a file system that lacks something); false when the
+// system cannot filter them.
+bool onAFilteredThread(bool (*filter)(), const std::function<void()>& work)
 {
-    bool refused = false;
+    bool filtered = false;
     std::thread(
         [&]
         {
-            refused = testsupport::refuseNamelessFiles();
-            if (refused)
+            filtered = filter();
+            if (filtered)
                 work();
         })
         .join();
-    return refused;
+    return filtered;
+}
+
+// Runs the work on a thread that meets a file system without nameless files; false when none can be made.
+bool withoutNamelessFiles(const std::function<void()>& work)
+{
+    return onAFilteredThread(testsupport::refuseNamelessFiles, work);
 }
 } // namespace
 
@@ -649,20 +656,8 @@ TEST(FileReplacer, WritingInItsOwnFolderNeverFollowsAName)
             const auto write = [&] { result = FileReplacer::writeInOwnFolder(target, "new", 3, c.existing); };
             if (renamesTakeFlags)
                 write();
-            else
-            {
-                bool filtered = false;
-                std::thread(
-                    [&]
-                    {
-                        filtered = testsupport::refuseRenameFlags();
-                        if (filtered)
-                            write();
-                    })
-                    .join();
-                if (!filtered)
-                    GTEST_SKIP() << "the system cannot filter a thread's calls";
-            }
+            else if (!onAFilteredThread(testsupport::refuseRenameFlags, write))
+                GTEST_SKIP() << "the system cannot filter a thread's calls";
 
             EXPECT_EQ(result, c.result);
             const juce::String after = target.isSymbolicLink() ? "link"
@@ -672,7 +667,8 @@ TEST(FileReplacer, WritingInItsOwnFolderNeverFollowsAName)
             EXPECT_EQ(after, c.after);
             EXPECT_EQ(linked.loadFileAsString(), "outside");
             EXPECT_EQ(outside.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
-            EXPECT_EQ(own.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), lying.isEmpty() && result != 0 ? 0 : 1)
+            EXPECT_EQ(own.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories),
+                      lying.isEmpty() && result != 0 ? 0 : 1)
                 << "no temporary file is left";
         }
 }

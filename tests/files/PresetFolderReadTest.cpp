@@ -508,7 +508,10 @@ TEST_F(PresetFolderReading, ALibraryLinkedIntoTheFolderIsListedAndNeverWrittenTh
     // The index itself, a link to one kept elsewhere.
     ASSERT_TRUE(PresetFileManager::getIndexFile().moveFileTo(elsewhere.getChildFile("index.xml")));
     const auto link = [&](const juce::File& to, const char* name)
-    { ASSERT_EQ(symlink(to.getFullPathName().toRawUTF8(), folder.getChildFile(name).getFullPathName().toRawUTF8()), 0); };
+    {
+        ASSERT_EQ(symlink(to.getFullPathName().toRawUTF8(), folder.getChildFile(name).getFullPathName().toRawUTF8()),
+                  0);
+    };
     link(elsewhere.getChildFile("index.xml"), "PresetFileInformation.xml");
     link(elsewhere.getChildFile("Linked.snvrpreset"), "Linked.isnvrpreset");
     link(elsewhere.getChildFile("missing"), "Dangling.isnvrpreset");
