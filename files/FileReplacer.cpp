@@ -4,6 +4,7 @@
 #include "platform/system/FileNameBytes.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -279,6 +280,56 @@ int openFolder(const std::string& path)
 {
     return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
+
+// Renames the temporary file onto a name that nothing has; fails with EEXIST when something has it.
+int renameWithoutReplacing(int folder, const std::string& from, const std::string& to)
+{
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    // A file system that cannot refuse to replace in a rename does it as a link, which can.
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return -1;
+    ::unlinkat(folder, from.c_str(), 0);
+    return 0;
+}
+
+// Writes the bytes into a temporary file in the folder and renames it onto the target's name there; existing
+// is what the name refers to now (its permissions go to the new file), null when nothing or no regular file.
+int saveInFolder(int folder, const std::string& targetName, bool targetExists, const struct stat* existing,
+                 const void* data, size_t size, FileReplacer::Existing whatHasTheName)
+{
+    const int notMade = targetExists ? WriteError::deleteFile : WriteError::openFile;
+    removeEndedSaves(folder, &targetName);
+
+    int fd = -1;
+    std::string temporary;
+    auto outcome = writeTemporary(folder, targetName, true, existing, data, size, fd, temporary);
+    if (outcome == Outcome::tryNamed)
+        outcome = writeTemporary(folder, targetName, false, existing, data, size, fd, temporary);
+    if (outcome != Outcome::written)
+        return outcome == Outcome::notWritten ? WriteError::writeData : notMade;
+
+    int result = WriteError::noError;
+    // The lock is held until the file has the target's name: until then no sweep can take it.
+    const bool keep = whatHasTheName == FileReplacer::Existing::keep;
+    if ((keep ? renameWithoutReplacing(folder, temporary, targetName)
+              : ::renameat(folder, temporary.c_str(), folder, targetName.c_str())) != 0)
+    {
+        // The temporary name is cut to fit; a target name too long for the folder is no file it can take.
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        result = keep && error == EEXIST ? FileReplacer::nameTaken
+                 : error == ENAMETOOLONG ? WriteError::openFile
+                 : targetExists          ? WriteError::deleteFile
+                                         : WriteError::writeData;
+    }
+    ::close(fd);
+    if (result == WriteError::noError)
+        flushFolder(folder);
+    return result;
+}
 } // namespace
 
 void FileReplacer::removeStaleTemporaries(const juce::File& folder)
@@ -308,40 +359,36 @@ int FileReplacer::replaceWithData(const juce::File& requestedTarget, const void*
 
     // A folder that takes no new file cannot take the replacement of an existing one either: that is the
     // existing file that cannot be replaced, not a file that cannot be made.
-    const int notMade = targetExists ? WriteError::deleteFile : WriteError::openFile;
     const int folder = openFolder(folderOf(target));
     if (folder < 0)
-        return notMade;
+        return targetExists ? WriteError::deleteFile : WriteError::openFile;
+    const int result = saveInFolder(folder, nameOf(target), targetExists, targetExists ? &existing : nullptr, data,
+                                    size, Existing::replace);
+    ::close(folder);
+    return result;
+}
+
+int FileReplacer::writeInOwnFolder(const juce::File& requestedTarget, const void* data, size_t size,
+                                   Existing existing)
+{
+    const auto target = platform::fileNameBytes(requestedTarget);
+    const int folder = openFolder(folderOf(target));
+    if (folder < 0)
+        return WriteError::openFile;
     const auto targetName = nameOf(target);
-    removeEndedSaves(folder, &targetName);
-
-    int fd = -1;
-    std::string temporary;
-    auto outcome =
-        writeTemporary(folder, targetName, true, targetExists ? &existing : nullptr, data, size, fd, temporary);
-    if (outcome == Outcome::tryNamed)
-        outcome =
-            writeTemporary(folder, targetName, false, targetExists ? &existing : nullptr, data, size, fd, temporary);
-
-    int result = WriteError::noError;
-    if (outcome != Outcome::written)
-        result = outcome == Outcome::notWritten ? WriteError::writeData : notMade;
-    else
+    int result = WriteError::openFile;
+    struct stat named
     {
-        // The lock is held until the file has the target's name: until then no sweep can take it.
-        if (::renameat(folder, temporary.c_str(), folder, targetName.c_str()) != 0)
-        {
-            // The temporary name is cut to fit; a target name too long for the folder is no file it can take.
-            const int error = errno;
-            ::unlinkat(folder, temporary.c_str(), 0);
-            result = error == ENAMETOOLONG ? WriteError::openFile
-                     : targetExists        ? WriteError::deleteFile
-                                           : WriteError::writeData;
-        }
-        ::close(fd);
-        if (result == WriteError::noError)
-            flushFolder(folder);
-    }
+    };
+    // A name to keep is found taken by the rename alone: it may be taken at any instant before.
+    if (existing == Existing::keep)
+        result = saveInFolder(folder, targetName, false, nullptr, data, size, existing);
+    else if (::fstatat(folder, targetName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        result = saveInFolder(folder, targetName, false, nullptr, data, size, existing);
+    // A folder, a FIFO, a socket or a device stays what it is; a link goes, never what it leads to.
+    else if (S_ISREG(named.st_mode) || S_ISLNK(named.st_mode))
+        result = saveInFolder(folder, targetName, true, S_ISREG(named.st_mode) ? &named : nullptr, data, size,
+                              existing);
     ::close(folder);
     return result;
 }

@@ -24,6 +24,22 @@ public:
     // this same target left behind are removed.
     static int replaceWithData(const juce::File& target, const void* data, size_t size);
 
+    // What lies under the target's name when writeInOwnFolder renames the new file onto it.
+    enum class Existing
+    {
+        replace, // a regular file or a link, which goes itself (never what it leads to)
+        keep     // anything: the name stays its own, and the write is nameTaken
+    };
+    static constexpr int nameTaken = 4;
+
+    // As replaceWithData, for a folder of the program's own, where a name is never followed: a link there,
+    // also one that appears while the bytes are written, is never written through. The bytes go to a new
+    // temporary file in the target's folder that no link can name, which is then renamed onto the target's
+    // name. Returns the write-error index, or nameTaken when existing is keep and something has the name.
+    // Where the file system cannot refuse to replace in a rename, the file is linked to the name and loses its
+    // temporary one.
+    static int writeInOwnFolder(const juce::File& target, const void* data, size_t size, Existing existing);
+
     // Removes the temporary files that ended saves of any target left in the folder: for the program's
     // own folders.
     static void removeStaleTemporaries(const juce::File& folder);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/Singleton.h"
+#include "files/PresetFolderRead.h"
+#include "files/PresetIndex.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -27,7 +29,8 @@ namespace x47390_file
 // memory is then what was written. A read of the libraries adopts what lies in the folder without an entry:
 // a preset library whose DataID no entry holds gets one at the end, and an entry that names no file there
 // takes the library of its DataID; anything else stays as it is, and nothing deletes a file. A file lying
-// there that is not adopted is read once in a run (again only once it changed).
+// there that is not adopted is read once in a run (again only once it changed). A link to a library kept
+// elsewhere is read through like a library lying there; nothing is ever written through a link.
 // The data centre's list mirrors the index: each library that can be read, in index order. Message thread
 // only; startReadingPresetLibraries reads on threads of its own.
 class PresetFileManager : public Singleton<PresetFileManager>, public juce::DeletedAtShutdown
@@ -100,15 +103,9 @@ public:
     // a read of startReadingPresetLibraries installs the factory library at its end if none was adopted.
     bool installFactoryPresetLibrary();
 
-    // A text made safe as a file name in the preset folder: characters other than ASCII letters,
-    // digits, ".", "_", "-" and space become "_". Empty when the result would be empty or start with ".".
-    static juce::String makeSafeFileName(const juce::String& text);
-
     static constexpr const char* presetFolderName = "Preset Data";
-    static constexpr const char* indexFileName = "PresetFileInformation.xml";
-    static constexpr const char* installedExtension = ".isnvrpreset";
-    // Installed libraries are read on up to this many threads at once.
-    static constexpr int maximumReadingThreads = 4;
+    static constexpr const char* indexFileName = presetIndex::fileName;
+    static constexpr const char* installedExtension = presetIndex::installedExtension;
     // A step of startReadingPresetLibraries on the message thread lists at most this many libraries.
     static constexpr int maximumListedInOneStep = 16;
 
@@ -119,11 +116,9 @@ private:
     // The import; the factory install asks for an index that is empty on disk too.
     bool importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex);
 
-    struct FolderRead;
-    FolderRead prepareRead(bool keepListed) const;
-    // Under the index lock: the index from disk, the libraries lying there unnamed adopted into it (and
-    // written). Gives the adopted libraries by file name.
-    std::map<juce::String, std::unique_ptr<x47390_data::PresetData>> adoptUnnamedLibraries(FolderRead& read);
+    PresetFolderRead prepareRead(bool keepListed) const;
+    // Adopts what the read found lying there unnamed; gives the adopted libraries by file name.
+    PresetRecordsByName adoptUnnamedLibraries(PresetFolderRead& read);
     int reloadInto(x47390_data::PresetLibrary& libraries, bool isDataCentreList);
     void beginReading(unsigned number);
     void takeReadLibraries(unsigned number);
@@ -133,24 +128,9 @@ private:
 
     // What the data centre's list holds: the file of each record, in list order. Taken as stale when the list
     // no longer holds these records.
-    struct Listed
-    {
-        juce::String name;
-        const x47390_data::PresetData* record = nullptr;
-    };
-    std::vector<Listed> listed;
+    std::vector<ListedPresetLibrary> listed;
     // Files lying in the folder unnamed that a read found to be no library to adopt, with what they were then.
-    struct FileStamp
-    {
-        unsigned long long device = 0, inode = 0;
-        long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
-        bool operator==(const FileStamp& other) const
-        {
-            return device == other.device && inode == other.inode && size == other.size &&
-                   modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
-        }
-    };
-    std::map<std::string, FileStamp> passedOver;
+    std::map<std::string, PresetFileStamp> passedOver;
     // The start found libraries lying there unnamed and left the factory install to the read.
     bool factoryInstallAwaitsTheRead = false;
 

@@ -33,6 +33,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 using commandtest::CommandTest;
 using commandtest::readErrorText;
 using commandtest::storedName;
@@ -291,6 +293,15 @@ TEST_F(CommandTest, ExitWaitsForASearchAndIsRefusedWhileADialogRuns)
 {
     const auto presets = x47390_file::PresetFileManager::getPresetFolder();
     ASSERT_TRUE(presets.getChildFile("some.isnvrpreset").replaceWithText("x"));
+    // Libraries kept elsewhere and linked in, one and a folder of them: the reset removes the links alone.
+    const testsupport::TemporaryFolder elsewhere;
+    ASSERT_TRUE(elsewhere.file("Bank.snvrpreset").replaceWithText("bank"));
+    ASSERT_TRUE(elsewhere.file("banks").createDirectory());
+    ASSERT_TRUE(elsewhere.file("banks/Kept.snvrpreset").replaceWithText("kept"));
+    for (const auto* name : {"Bank.snvrpreset", "banks"})
+        ASSERT_EQ(symlink(elsewhere.file(name).getFullPathName().toRawUTF8(),
+                          presets.getChildFile(juce::String(name) + ".isnvrpreset").getFullPathName().toRawUTF8()),
+                  0);
     x47390_preferences::PreferencesData::getInstance()->save();
     const auto preferencesFile = x47390_preferences::PreferencesData::getPreferencesFile();
     ASSERT_TRUE(preferencesFile.existsAsFile());
@@ -356,6 +367,8 @@ TEST_F(CommandTest, ExitWaitsForASearchAndIsRefusedWhileADialogRuns)
     EXPECT_TRUE(performFileCommand(cmdInitialise));
     EXPECT_EQ(quitRequests, 1);
     EXPECT_FALSE(presets.exists()) << "the preset folder went with everything in it";
+    EXPECT_EQ(elsewhere.file("Bank.snvrpreset").loadFileAsString(), "bank");
+    EXPECT_EQ(elsewhere.file("banks/Kept.snvrpreset").loadFileAsString(), "kept");
     EXPECT_TRUE(preferencesFile.existsAsFile()) << "the preferences stay";
 
     answerDialog(2);

@@ -49,19 +49,26 @@ juce::String ours(const juce::String& target, const char* digits)
     return "." + target + ".sonavire-librarian-" + digits + ".tmp";
 }
 
-// Runs the work on a thread that meets a file system without nameless files; false when none can be made.
-bool withoutNamelessFiles(const std::function<void()>& work)
+// Runs the work on a thread whose calls the filter limits (a file system that lacks something); false when the
+// system cannot filter them.
+bool onAFilteredThread(bool (*filter)(), const std::function<void()>& work)
 {
-    bool refused = false;
+    bool filtered = false;
     std::thread(
         [&]
         {
-            refused = testsupport::refuseNamelessFiles();
-            if (refused)
+            filtered = filter();
+            if (filtered)
                 work();
         })
         .join();
-    return refused;
+    return filtered;
+}
+
+// Runs the work on a thread that meets a file system without nameless files; false when none can be made.
+bool withoutNamelessFiles(const std::function<void()>& work)
+{
+    return onAFilteredThread(testsupport::refuseNamelessFiles, work);
 }
 } // namespace
 
@@ -593,6 +600,77 @@ TEST(FileReplacer, AFolderThatRefusesNewFiles)
     EXPECT_EQ(replace(folder.getChildFile("other.snvrlib"), "new"), file::WriteError::openFile);
     EXPECT_EQ(existing.loadFileAsString(), "the old library");
     EXPECT_EQ(folderListing(folder), juce::StringArray{"lib.snvrlib"});
+}
+
+// In a folder of the program's own no name is followed: a link at the name, dangling or not, is replaced itself
+// or kept as it is, never written through; a name to keep stays what it is whatever has it, also where renames
+// cannot refuse to replace; a folder or a FIFO is never replaced. No temporary file is left.
+TEST(FileReplacer, WritingInItsOwnFolderNeverFollowsAName)
+{
+    using Existing = FileReplacer::Existing;
+    struct Case
+    {
+        const char* what;
+        // What lies at the name: "" nothing, "file", "link", "dangling", "folder", "fifo".
+        const char* lying;
+        Existing existing;
+        int result;
+        // What the name holds after: the text, "link", "folder", "fifo".
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a new name", "", Existing::keep, 0, "new"},
+        {"a new name to replace", "", Existing::replace, 0, "new"},
+        {"a file replaced", "file", Existing::replace, 0, "new"},
+        {"a link replaced", "link", Existing::replace, 0, "new"},
+        {"a dangling link replaced", "dangling", Existing::replace, 0, "new"},
+        {"a folder", "folder", Existing::replace, file::WriteError::openFile, "folder"},
+        {"a FIFO", "fifo", Existing::replace, file::WriteError::openFile, "fifo"},
+        {"a file kept", "file", Existing::keep, FileReplacer::nameTaken, "old"},
+        {"a link kept", "link", Existing::keep, FileReplacer::nameTaken, "link"},
+        {"a dangling link kept", "dangling", Existing::keep, FileReplacer::nameTaken, "link"},
+        {"a folder kept", "folder", Existing::keep, FileReplacer::nameTaken, "folder"},
+    };
+    for (const bool renamesTakeFlags : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.what) + (renamesTakeFlags ? "" : ", renames without flags"));
+            testsupport::TemporaryFolder own;
+            testsupport::TemporaryFolder outside;
+            const auto target = own.file("name");
+            const auto linked = outside.file("linked");
+            const juce::String lying = c.lying;
+            ASSERT_TRUE(linked.replaceWithText("outside"));
+            if (lying == "file")
+                ASSERT_TRUE(target.replaceWithText("old"));
+            else if (lying == "link" || lying == "dangling")
+                ASSERT_EQ(symlink((lying == "link" ? linked : outside.file("made")).getFullPathName().toRawUTF8(),
+                                  target.getFullPathName().toRawUTF8()),
+                          0);
+            else if (lying == "folder")
+                ASSERT_TRUE(target.createDirectory());
+            else if (lying == "fifo")
+                ASSERT_TRUE(testsupport::makeFifo(target));
+
+            int result = -1;
+            const auto write = [&] { result = FileReplacer::writeInOwnFolder(target, "new", 3, c.existing); };
+            if (renamesTakeFlags)
+                write();
+            else if (!onAFilteredThread(testsupport::refuseRenameFlags, write))
+                GTEST_SKIP() << "the system cannot filter a thread's calls";
+
+            EXPECT_EQ(result, c.result);
+            const juce::String after = target.isSymbolicLink() ? "link"
+                                       : target.isDirectory()  ? "folder"
+                                       : lying == "fifo"       ? "fifo"
+                                                               : target.loadFileAsString();
+            EXPECT_EQ(after, c.after);
+            EXPECT_EQ(linked.loadFileAsString(), "outside");
+            EXPECT_EQ(outside.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+            EXPECT_EQ(own.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories),
+                      lying.isEmpty() && result != 0 ? 0 : 1)
+                << "no temporary file is left";
+        }
 }
 
 TEST(FileExtensionChecker, ReplacesTheExtension)

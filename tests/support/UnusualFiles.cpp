@@ -144,6 +144,19 @@ bool refuseNamelessFiles()
     });
 }
 
+bool refuseRenameFlags()
+{
+    // renameat2(folder, path, folder, path, flags): the flag word's low half.
+    return filterCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, (unsigned) (offsetof(seccomp_data, args) + 8 * 4)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+    });
+}
+
 bool trapRenames()
 {
     std::vector<sock_filter> program;

@@ -64,6 +64,10 @@ private:
 // the system cannot filter the thread's calls.
 bool refuseNamelessFiles();
 
+// Makes the calling thread meet a file system whose renames take no flags (RENAME_NOREPLACE among them): from now
+// on its renameat2 with flags fails with EINVAL. It cannot be undone, as refuseNamelessFiles.
+bool refuseRenameFlags();
+
 // Makes the calling thread stop at its renames: from now on each raises SIGSYS before anything is renamed.
 // It cannot be undone: call it in a child process of its own. False when the system cannot filter the
 // thread's calls.
