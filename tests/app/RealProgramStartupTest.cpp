@@ -269,6 +269,17 @@ protected:
         return options;
     }
 
+    // A start with the receive at start on, in preferences of its own, whose search meets the instrument at the
+    // socket.
+    RealProgram::Options receivingAtStart(int number, const juce::File& socket) const
+    {
+        const auto config = configHome(("config-" + juce::String(number)).toRawUTF8());
+        writePreferences(config, entry("AutoReceive", "1"));
+        auto options = optionsWith(config);
+        options.bridgeSocket = socket.getFullPathName();
+        return options;
+    }
+
     testsupport::TemporaryFolder files;
     testsupport::CommandLineFiles samples{files.get()};
 };
@@ -690,13 +701,9 @@ TEST_F(RealProgramStartup, AQuitAskedDuringTheStartsSearchEndsTheProgramWithoutT
         for (;;)
         {
             ASSERT_LT(juce::Time::getMillisecondCounter(), giveUpAt) << "every quit came after the search";
-            const auto config = configHome(("config-" + juce::String(++tries)).toRawUTF8());
-            writePreferences(config, entry("AutoReceive", "1"));
-            const auto socket = files.file("silent-" + juce::String(tries) + ".sock");
+            const auto socket = files.file("silent-" + juce::String(++tries) + ".sock");
             FakeInstrument instrument(socket, false); // never answers: the search waits its full time
-            auto options = optionsWith(config);
-            options.bridgeSocket = socket.getFullPathName();
-            RealProgram program(options);
+            RealProgram program(receivingAtStart(tries, socket));
             const auto window = program.waitForMainWindow();
             ASSERT_NE(window, 0u) << program.getOutput();
             ASSERT_TRUE(program.focusWindow(window));
@@ -732,11 +739,7 @@ TEST_F(RealProgramStartup, ASignalEndsTheProgramInOrderDuringTheStartsSearchAndI
         for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         {
             SCOPED_TRACE(juce::String(strsignal(signal)) + (duringTheReport ? " during the report" : " during the search"));
-            const auto config = configHome(("config-" + juce::String(++tries)).toRawUTF8());
-            writePreferences(config, entry("AutoReceive", "1"));
-            auto options = optionsWith(config);
-            options.bridgeSocket = socket.getFullPathName();
-            RealProgram program(options);
+            RealProgram program(receivingAtStart(++tries, socket));
             const auto window = program.waitForMainWindow();
             ASSERT_NE(window, 0u) << program.getOutput();
             if (duringTheReport)
