@@ -1,6 +1,7 @@
 #include "app/ApplicationStartupProcess.h"
 
 #include "app/ApplicationMenuManager.h"
+#include "app/FileCommands.h"
 #include "midi/MidiCommunicationManager.h"
 #include "settings/ApplicationCommandIds.h"
 #include "settings/PreferencesData.h"
@@ -33,7 +34,9 @@ void ApplicationStartupProcess::handleAsyncUpdate()
 {
     if (startupDone)
         return;
-    if (!openedFromCommandLine && x47390_preferences::PreferencesData::getInstance()->getBoolValue("AutoReceive", true))
+    // A quit asked during the search goes first: the user asked to leave, not to hear that no instrument was found.
+    if (!openedFromCommandLine && !x47390_menu::isQuitWaitingForTheSearch() &&
+        x47390_preferences::PreferencesData::getInstance()->getBoolValue("AutoReceive", true))
     {
         // The receive follows the search at start: when that found nothing, it says so without another search.
         auto* deviceManager = midi::MidiDeviceManager::getInstance();

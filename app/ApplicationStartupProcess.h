@@ -10,7 +10,8 @@ namespace x47390_application
 {
 // Runs the automatic receive once, after the first instrument search has ended (or right after
 // start-up when the search is off): Receive Library, then Receive User Data, unless a library or
-// program file came from a command line or "AutoReceive" is off. Later search ends do nothing.
+// program file came from a command line, "AutoReceive" is off or a quit waits for the search's end. Later
+// search ends do nothing.
 // Receive User Data runs only when the library came: a missing instrument is reported once.
 class ApplicationStartupProcess : public midi::MidiDeviceManagerListener, private juce::AsyncUpdater
 {

@@ -9,6 +9,9 @@
 #include "ui/dialogs/ModalDialogState.h"
 
 #include <functional>
+#include <utility>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace x47390_application
 {
@@ -149,6 +152,59 @@ void CommandLineProcessor::process(const juce::String& commandLine)
         break;
     case FileArgument::Kind::none:
         break;
+    }
+}
+
+HandedOverCommandLines::HandedOverCommandLines(ApplicationStartupProcess& startupProcess) : startup(startupProcess) {}
+
+HandedOverCommandLines::~HandedOverCommandLines()
+{
+    cancelPendingUpdate();
+    if (auto* state = ui::ModalDialogState::getInstanceWithoutCreating(); state != nullptr && observing)
+        state->removeListener(this);
+}
+
+juce::String HandedOverCommandLines::take(const juce::String& commandLine)
+{
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        return "it is ending";
+    if (waiting.size() >= maximumWaiting)
+        return "too many files wait to be opened";
+    waiting.push_back(commandLine);
+    // Listed only now: the dialog state is made in its place among the program's objects at start-up.
+    if (!std::exchange(observing, true))
+        ui::ModalDialogState::getInstance()->addListener(this);
+    // Not at once: the caller may be in the middle of something, and opening a file may run a dialog.
+    triggerAsyncUpdate();
+    return {};
+}
+
+void HandedOverCommandLines::openWaiting()
+{
+    // A line opened here may run a dialog, whose end comes back here: the lines stay in order.
+    if (opening)
+        return;
+    const juce::ScopedValueSetter<bool> busy(opening, true);
+    while (!waiting.empty() && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    {
+        // The dialog state tells when it changes; a window of the toolkit's own that is modal without it (the
+        // tuning's) tells through its end.
+        if (ui::ModalDialogState::getInstance()->isModalDialogOpen())
+            return;
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        {
+            juce::ModalComponentManager::getInstance()->attachCallback(
+                modal, juce::ModalCallbackFunction::create(
+                           [this, stillThere = std::weak_ptr<bool>(alive)](int)
+                           {
+                               if (!stillThere.expired())
+                                   triggerAsyncUpdate();
+                           }));
+            return;
+        }
+        const auto commandLine = waiting.front();
+        waiting.pop_front();
+        CommandLineProcessor(startup).process(commandLine);
     }
 }
 } // namespace x47390_application

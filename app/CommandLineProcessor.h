@@ -1,6 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ui/dialogs/ModalDialogState.h"
+
+#include <juce_events/juce_events.h>
+
+#include <deque>
+#include <memory>
 
 namespace x47390_application
 {
@@ -53,5 +58,33 @@ public:
 
 private:
     ApplicationStartupProcess& startup;
+};
+
+// The command lines later starts hand over, opened in the order they came. One that comes while a dialog, a file
+// chooser or a transfer waits for its answer is kept and opened once none does. Message thread.
+class HandedOverCommandLines : private ui::ModalDialogStateObserver, private juce::AsyncUpdater
+{
+public:
+    explicit HandedOverCommandLines(ApplicationStartupProcess& startupProcess);
+    ~HandedOverCommandLines() override;
+
+    // Keeps the line to open it in a later turn of the event loop; why not when it cannot (empty when it took it).
+    juce::String take(const juce::String& commandLine);
+
+    size_t getNumWaiting() const noexcept { return waiting.size(); }
+
+    // More lines than this waiting are refused.
+    static constexpr size_t maximumWaiting = 64;
+
+private:
+    void modalDialogStateChanged() override { openWaiting(); }
+    void handleAsyncUpdate() override { openWaiting(); }
+    void openWaiting();
+
+    ApplicationStartupProcess& startup;
+    std::deque<juce::String> waiting;
+    bool opening = false, observing = false;
+    // Gone with this object: a modal window's end that comes after it finds it expired.
+    const std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 } // namespace x47390_application

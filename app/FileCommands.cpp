@@ -33,6 +33,7 @@
 #include "ui/dialogs/PresetInformationEditComponent.h"
 #include "ui/presets/PresetWindowManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace x47390_menu
@@ -64,7 +65,8 @@ void requestQuit()
 
 // A quit asked while only an instrument search holds the program (its thread must end before the MIDI system
 // goes) is carried out once the search has ended, not dropped: a selection without an instrument searches, and
-// a user who closes the window right after it expects the program to end.
+// a user who closes the window right after it expects the program to end. Until then it stands before what the
+// search's end would start (the receive at start): the user asked to leave.
 class QuitAfterTheSearch : public midi::MidiDeviceManagerListener
 {
 public:
@@ -74,13 +76,26 @@ public:
         auto* manager = midi::MidiDeviceManager::getInstance();
         manager->removeListener(this);
         manager->addListener(this);
+        ++asks;
     }
+
+    bool isWaiting() const noexcept { return asks != carriedOut; }
 
     void deviceScanFinished() override
     {
         midi::MidiDeviceManager::getInstance()->removeListener(this);
-        juce::MessageManager::callAsync([] { performFileCommand(cmdExit); });
+        juce::MessageManager::callAsync(
+            [this, asked = asks]
+            {
+                // Waiting until Exit has decided: what the search's end posted before this, and what the
+                // question about unsaved changes lets run meanwhile, finds the quit still asked.
+                performFileCommand(cmdExit);
+                carriedOut = std::max(carriedOut, asked);
+            });
     }
+
+private:
+    unsigned asks = 0, carriedOut = 0;
 };
 
 QuitAfterTheSearch& quitAfterTheSearch()
@@ -401,6 +416,8 @@ bool isQuitHeldByADialog()
 }
 
 bool isQuitRefused() { return isQuitHeldByADialog() || midi::midiDeviceScanInProgress; }
+
+bool isQuitWaitingForTheSearch() { return quitAfterTheSearch().isWaiting(); }
 
 void setQuitRequest(QuitRequest request) { quitRequest() = std::move(request); }
 } // namespace x47390_menu

@@ -14,6 +14,8 @@ bool performFileCommand(int commandId);
 bool isQuitRefused();
 // Whether a dialog, a file chooser or a transfer waits for its answer.
 bool isQuitHeldByADialog();
+// Whether Exit was asked during a search and waits for its end (or is being carried out after it).
+bool isQuitWaitingForTheSearch();
 
 // How Exit and Initialise end the program: the application's quit, unless a test put something else.
 using QuitRequest = std::function<void()>;

@@ -94,7 +94,7 @@ public:
         x47390_ui::MainWindowManager::getInstance()->createMainWindow(getApplicationName());
 
         if (singleInstance != nullptr)
-            singleInstance->startListening([this](const juce::String& line) { anotherInstanceStarted(line); });
+            singleInstance->startListening([this](const juce::String& line) { return takeCommandLine(line); });
 
         x47390_application::CommandLineProcessor(startupProcess).process(programCommandLine);
         if (startupProcess.startupDone)
@@ -130,12 +130,7 @@ public:
         platform::midi::MidiBackend::setDefault(nullptr);
     }
 
-    void anotherInstanceStarted(const juce::String& commandLine) override
-    {
-        // The user started the program again: show where it runs, and the dialog waiting there if any.
-        bringProgramToFront();
-        x47390_application::CommandLineProcessor(startupProcess).process(commandLine);
-    }
+    void anotherInstanceStarted(const juce::String& commandLine) override { takeCommandLine(commandLine); }
 
     void systemRequestedQuit() override
     {
@@ -151,6 +146,16 @@ public:
     }
 
 private:
+    // The user started the program again: it shows where it runs, and the dialog waiting there if any; what the
+    // command line names is opened once no dialog waits. Why it did not take the line, when it did not.
+    juce::String takeCommandLine(const juce::String& commandLine)
+    {
+        auto refused = handedOverLines.take(commandLine);
+        if (refused.isEmpty())
+            bringProgramToFront();
+        return refused;
+    }
+
     // A signal from outside: a running transfer stops where a message ends, then the program shuts down.
     static void shutDownInOrder()
     {
@@ -176,6 +181,8 @@ private:
     x47390_ui::DefaultLookAndFeel lookAndFeel;
     // Created with the application object, so the MIDI device manager is the first singleton.
     x47390_application::ApplicationStartupProcess startupProcess;
+    // What later starts name, opened once no dialog waits for an answer.
+    x47390_application::HandedOverCommandLines handedOverLines{startupProcess};
 };
 
 juce::JUCEApplicationBase* createApplication() { return new sonavireLibrarianApplication(); }
@@ -248,7 +255,10 @@ int main(int argc, char* argv[])
     {
         case x47390_application::SingleInstance::Role::handedOver: return 0;
         case x47390_application::SingleInstance::Role::failed:
-            std::fprintf(stderr, "sonavire Sound Librarian runs already but does not answer.\n");
+            if (const auto failure = instance.getFailure(); failure.isNotEmpty())
+                std::fprintf(stderr, "%s\n", failure.toRawUTF8());
+            else
+                std::fprintf(stderr, "sonavire Sound Librarian runs already but does not answer.\n");
             return 1;
         case x47390_application::SingleInstance::Role::interrupted: endAsSignalled();
         case x47390_application::SingleInstance::Role::first: break;

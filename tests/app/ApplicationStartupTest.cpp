@@ -2,6 +2,7 @@
 // presets, the Japanese words, the undo limits and the automatic receive.
 #include "app/ApplicationStartup.h"
 #include "app/ApplicationStartupProcess.h"
+#include "app/FileCommands.h"
 #include "data/ApplicationUndoManager.h"
 #include "data/DataCenter.h"
 #include "data/ProgramEditActions.h"
@@ -270,6 +271,22 @@ TEST_F(StartupProcess, AFailedLibraryReceiveIsNotFollowedByTheUserDataReceive)
     midi::MidiDeviceManager::getInstance()->scanFinished();
     testsupport::drainMessageLoop();
     EXPECT_EQ(invoked, (juce::Array<int>{x47390_menu::cmdReceiveLibrary}));
+    EXPECT_TRUE(process.startupDone);
+}
+
+// A quit asked while the start's search runs goes first once it ends: the user asked to leave, not to hear that
+// no instrument was found.
+TEST_F(StartupProcess, AQuitAskedDuringTheSearchGoesBeforeTheReceive)
+{
+    int quits = 0;
+    x47390_menu::setQuitRequest([&quits] { ++quits; });
+    midi::midiDeviceScanInProgress = true;
+    EXPECT_FALSE(x47390_menu::performFileCommand(x47390_menu::cmdExit));
+    midi::MidiDeviceManager::getInstance()->scanFinished();
+    testsupport::drainMessageLoop();
+    x47390_menu::setQuitRequest({});
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(invoked.isEmpty());
     EXPECT_TRUE(process.startupDone);
 }
 

@@ -350,6 +350,60 @@ TEST_F(CommandLineProcessing, NothingIsOpenedWhileAModalDialogIsOpen)
     EXPECT_FALSE(startup.openedFromCommandLine);
 }
 
+// What a later start hands over while a dialog waits for its answer (the program's own dialogs, and a window of the
+// toolkit's that is modal without telling the dialog state) is kept, and opened once the dialog has ended, in the
+// order it came: the library first, then the program into it.
+TEST_F(CommandLineProcessing, HandedOverLinesWaitForTheDialogAndOpenInTheOrderTheyCame)
+{
+    // Returns once what was posted before has been handled.
+    const auto handlePosted = []
+    {
+        bool handled = false;
+        juce::MessageManager::callAsync([&handled] { handled = true; });
+        return testsupport::runMessageLoopUntil([&handled] { return handled; });
+    };
+    for (const bool toolkitWindow : {false, true})
+    {
+        SCOPED_TRACE(toolkitWindow ? "a modal window of the toolkit" : "a dialog of the program");
+        x47390_data::DataCenter::getInstance()->getLibraryData().initialise();
+        application::DataEditStatus::getInstance()->setEdited(false);
+        application::LastSavedFileStatus::getInstance()->setFile({});
+        ui::SelectedProgramStatus::getInstance()->setSelection({0});
+        juce::Component modal;
+        if (toolkitWindow)
+            modal.enterModalState(false);
+        else
+            ui::ModalDialogState::getInstance()->setModalDialogOpen(true);
+
+        x47390_application::HandedOverCommandLines lines(startup);
+        EXPECT_EQ(lines.take(quoted(libraryFile())), "");
+        EXPECT_EQ(lines.take(quoted(programFile())), "");
+        ASSERT_TRUE(handlePosted());
+        EXPECT_NE(programName(0), "FromFile");
+        EXPECT_EQ(lines.getNumWaiting(), 2u);
+
+        if (toolkitWindow)
+            modal.exitModalState(0);
+        else
+            ui::ModalDialogState::getInstance()->setModalDialogOpen(false);
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return lines.getNumWaiting() == 0; }));
+        EXPECT_EQ(application::LastSavedFileStatus::getInstance()->getFile(), libraryFile());
+        EXPECT_EQ(programName(0), "Loaded");
+    }
+}
+
+// However long a dialog waits, the lines kept are bounded: one more is refused with the reason, which the later
+// start shows.
+TEST_F(CommandLineProcessing, HandedOverLinesBeyondTheBoundAreRefused)
+{
+    ui::ModalDialogState::getInstance()->setModalDialogOpen(true);
+    x47390_application::HandedOverCommandLines lines(startup);
+    for (size_t i = 0; i < x47390_application::HandedOverCommandLines::maximumWaiting; ++i)
+        ASSERT_EQ(lines.take(quoted(presetFile())), "");
+    EXPECT_EQ(lines.take(quoted(libraryFile())), "too many files wait to be opened");
+    EXPECT_EQ(lines.getNumWaiting(), x47390_application::HandedOverCommandLines::maximumWaiting);
+}
+
 TEST_F(CommandLineProcessing, CancelledDiscardQuestionOpensNothingButStillMarks)
 {
     application::DataEditStatus::getInstance()->setEdited(true);

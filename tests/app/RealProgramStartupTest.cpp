@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,10 @@ public:
         return found;
     }
 
+    // When the program first connected (the epoch while it has not): a search it began then ends no earlier than
+    // its time-out later.
+    std::chrono::steady_clock::time_point getFirstConnection() const { return firstConnection; }
+
     static inline const std::vector<std::uint8_t> searchRequest{0xF0, 0x7D, 0x50, 0x00};
     static inline const std::vector<std::uint8_t> identityRequest{0xF0, 0x7E, 0x7F, 0x06, 0x01};
 
@@ -83,6 +88,8 @@ private:
             if ((watched[0].revents & POLLIN) != 0)
                 if (const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0)
                 {
+                    if (firstConnection.load() == std::chrono::steady_clock::time_point())
+                        firstConnection = std::chrono::steady_clock::now();
                     const std::string hello = "NAME sonavire\n";
                     ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
                     watched.push_back({fd, POLLIN, 0});
@@ -136,6 +143,7 @@ private:
     bool answers;
     int listenFd = -1;
     std::atomic<bool> stopping{false};
+    std::atomic<std::chrono::steady_clock::time_point> firstConnection{};
     std::thread thread;
     std::mutex lock;
     std::vector<std::vector<std::uint8_t>> messages;
@@ -221,6 +229,24 @@ TerminalRun runInTerminal(const juce::StringArray& arguments, const juce::String
     return run;
 }
 
+// The report of the receive at start that no instrument was found, once it shows its text; 0 when none came.
+unsigned long waitForTheStartsReport(RealProgram& program)
+{
+    const auto report = program.waitForTitle("Receive Library");
+    if (report != 0)
+        program.waitWhileMoving(report, {2, 2},
+                                [&]
+                                {
+                                    const auto shot = program.screenshot(report);
+                                    for (int y = 0; y < shot.getHeight(); y += 4)
+                                        for (int x = 0; x < shot.getWidth(); x += 4)
+                                            if (shot.getPixelAt(x, y).getBrightness() > 0.5f)
+                                                return true;
+                                    return false;
+                                });
+    return report;
+}
+
 class RealProgramStartup : public ::testing::Test
 {
 protected:
@@ -240,6 +266,17 @@ protected:
         RealProgram::Options options;
         options.configHome = config;
         options.arguments = arguments;
+        return options;
+    }
+
+    // A start with the receive at start on, in preferences of its own, whose search meets the instrument at the
+    // socket.
+    RealProgram::Options receivingAtStart(int number, const juce::File& socket) const
+    {
+        const auto config = configHome(("config-" + juce::String(number)).toRawUTF8());
+        writePreferences(config, entry("AutoReceive", "1"));
+        auto options = optionsWith(config);
+        options.bridgeSocket = socket.getFullPathName();
         return options;
     }
 
@@ -543,18 +580,8 @@ TEST_F(RealProgramStartup, AtTheFirstStartAMissingInstrumentIsReportedOnce)
     RealProgram program(optionsWith(configHome())); // no preferences yet, and nobody on the MIDI bridge
     const auto window = program.waitForMainWindow();
     ASSERT_NE(window, 0u) << program.getOutput();
-    const auto report = program.waitForTitle("Receive Library");
+    const auto report = waitForTheStartsReport(program);
     ASSERT_NE(report, 0u) << program.describeDesktop();
-    program.waitWhileMoving(report, {2, 2},
-                            [&]
-                            {
-                                const auto shot = program.screenshot(report);
-                                for (int y = 0; y < shot.getHeight(); y += 4)
-                                    for (int x = 0; x < shot.getWidth(); x += 4)
-                                        if (shot.getPixelAt(x, y).getBrightness() > 0.5f)
-                                            return true;
-                                return false;
-                            });
     program.keepScreenshot(report, "startup/instrument-not-found");
     // The communication dialog shows the window manager the program's icon, as every other window.
     EXPECT_TRUE(testsupport::samePixels(program.getWindowIcon(report), program.getWindowIcon(window)));
@@ -652,6 +679,103 @@ TEST_F(RealProgramStartup, QuitWaitsForTheInstrumentSearchToEnd)
     unsigned long asked = 0;
     ASSERT_TRUE(program.waitUntil([&] { return (asked = question()) != 0; })) << program.getOutput();
     program.clickIn(asked, {164, 72}); // No, below the one-line question
+    EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
+}
+
+// A quit asked while the start's search runs, by Ctrl+Q or the window's close, ends the program once the search has
+// ended, without the report that no instrument answered. The search waits 1.5 seconds for an answer, which a busy
+// machine may spend on the start alone: a quit counts when the program has handled it before 1.5 seconds have passed
+// since it connected to the instrument (the search cannot have ended by then), and the program is started again when
+// it came too late.
+TEST_F(RealProgramStartup, AQuitAskedDuringTheStartsSearchEndsTheProgramWithoutTheReport)
+{
+    const std::pair<const char*, std::function<void(RealProgram&, unsigned long)>> ways[] = {
+        {"Ctrl+Q", [](RealProgram& program, unsigned long window) { program.pressKeyIn(window, "ctrl+q"); }},
+        {"the window's close", [](RealProgram& program, unsigned long window) { program.closeWindow(window); }},
+    };
+    int tries = 0;
+    for (const auto& [name, quit] : ways)
+    {
+        SCOPED_TRACE(name);
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) testsupport::hangMs;
+        for (;;)
+        {
+            ASSERT_LT(juce::Time::getMillisecondCounter(), giveUpAt) << "every quit came after the search";
+            const auto socket = files.file("silent-" + juce::String(++tries) + ".sock");
+            FakeInstrument instrument(socket, false); // never answers: the search waits its full time
+            RealProgram program(receivingAtStart(tries, socket));
+            const auto window = program.waitForMainWindow();
+            ASSERT_NE(window, 0u) << program.getOutput();
+            ASSERT_TRUE(program.focusWindow(window));
+            quit(program, window);
+            ASSERT_TRUE(program.waitUntilHandled(window));
+            const auto connected = instrument.getFirstConnection();
+            if (connected == std::chrono::steady_clock::time_point() ||
+                std::chrono::steady_clock::now() >= connected + std::chrono::milliseconds(1500))
+                continue; // perhaps too late
+            bool reported = false;
+            EXPECT_TRUE(program.waitUntil(
+                [&]
+                {
+                    for (const auto& [shown, title] : program.getWindows())
+                        reported = reported || title == "Receive Library";
+                    return reported || !program.isRunning();
+                }));
+            EXPECT_FALSE(reported) << "the report came instead";
+            EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
+            break;
+        }
+    }
+}
+
+// Ctrl+C, a session's end and a closed terminal end the program in order whatever shows: the start's search and
+// the report after it. It ends with 0 and writes its preferences.
+TEST_F(RealProgramStartup, ASignalEndsTheProgramInOrderDuringTheStartsSearchAndItsReport)
+{
+    const auto socket = files.file("silent.sock");
+    FakeInstrument instrument(socket, false);
+    int tries = 0;
+    for (const bool duringTheReport : {false, true})
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        {
+            SCOPED_TRACE(juce::String(strsignal(signal)) + (duringTheReport ? " during the report" : " during the search"));
+            RealProgram program(receivingAtStart(++tries, socket));
+            const auto window = program.waitForMainWindow();
+            ASSERT_NE(window, 0u) << program.getOutput();
+            if (duringTheReport)
+                ASSERT_NE(waitForTheStartsReport(program), 0u) << program.describeDesktop();
+            program.sendSignal(signal);
+            EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
+            // The window stored its bounds as it went.
+            EXPECT_TRUE(entriesOf(program.getPreferencesFile()).joinIntoString(" ").contains("MainWindowWidth="))
+                << program.getPreferencesFile().loadFileAsString();
+        }
+}
+
+// Second starts while the start's report shows hand their files over and end with 0 at once; the running program
+// keeps them, and once the report is answered opens them in the order asked: the library, then the program into it.
+TEST_F(RealProgramStartup, FilesHandedOverDuringTheStartsReportAreOpenedAfterIt)
+{
+    RealProgram program(optionsWith(configHome())); // no preferences yet, and nobody on the MIDI bridge
+    const auto window = program.waitForMainWindow();
+    ASSERT_NE(window, 0u) << program.getOutput();
+    const auto report = waitForTheStartsReport(program);
+    ASSERT_NE(report, 0u) << program.describeDesktop();
+    for (const auto& file : {libraryFile(), programFile()})
+    {
+        auto laterOptions = optionsWith(configHome(), {file.getFullPathName()});
+        laterOptions.shareDisplayWith = &program;
+        RealProgram later(laterOptions);
+        EXPECT_EQ(later.waitForExit(), 0) << later.getOutput();
+    }
+    EXPECT_EQ(program.getTitle(window), "sonavire Sound Librarian - Untitled");
+
+    ASSERT_TRUE(program.focusWindow(report));
+    program.pressKey("Return");
+    EXPECT_TRUE(program.waitForWindowTitle(window, "sonavire Sound Librarian - My Sounds.snvrlib (edited)"))
+        << program.getTitle(window);
+    EXPECT_EQ(program.getWindows().size(), 1u) << program.describeDesktop();
+    program.sendSignal(SIGTERM);
     EXPECT_EQ(program.waitForExit(), 0) << program.getOutput();
 }
 

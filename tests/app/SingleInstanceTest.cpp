@@ -13,8 +13,17 @@
 #include <memory>
 #include <thread>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +101,16 @@ protected:
         return folder;
     }
 
+    // Takes every line handed over into the list.
+    static SingleInstance::CommandLineTaker collectInto(juce::StringArray& received)
+    {
+        return [&received](const juce::String& line)
+        {
+            received.add(line);
+            return juce::String();
+        };
+    }
+
     // Hands the line over from another thread while this one runs the message loop, as the running program
     // does; the role the later start took.
     static Role startLater(SingleInstance& later, const juce::String& line, int stopFd = -1,
@@ -123,12 +142,10 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningProgramWhateverEitherRunt
                 SingleInstance running(preferences(folderName), runtime(first));
                 ASSERT_EQ(running.acquireOrHandOver("first"), Role::first);
                 juce::StringArray received;
-                running.startListening([&](const juce::String& line) { received.add(line); });
-                // The socket lies in the runtime folder when it can take it; else its name is abstract.
-                if (first == Runtime::own)
-                    EXPECT_EQ(juce::File(running.getSocketName()).getParentDirectory(), runtime(first));
-                else
-                    EXPECT_TRUE(running.getSocketName().startsWith("@")) << running.getSocketName();
+                running.startListening(collectInto(received));
+                // The socket lies in the runtime folder when it can take it; else in the user's own folder.
+                EXPECT_EQ(juce::File(running.getSocketName()).getParentDirectory(),
+                          first == Runtime::own ? runtime(first) : running.getOwnFolder());
                 EXPECT_EQ(running.getLockFile().getParentDirectory(), preferences(folderName));
 
                 for (const char* line : {"/a/One.snvrlib", "/b/Two.snvrprog"})
@@ -206,7 +223,7 @@ TEST_F(SingleInstanceTest, AFolderWithoutALockFileOfOursStillKeepsOneProgramAndW
             SingleInstance running(preferencesFolder, runtime(Runtime::own));
             ASSERT_EQ(running.acquireOrHandOver("first", -1, 0), Role::first);
             juce::StringArray received;
-            running.startListening([&](const juce::String& line) { received.add(line); });
+            running.startListening(collectInto(received));
             SingleInstance later(preferencesFolder, runtime(Runtime::none));
             EXPECT_EQ(startLater(later, "/a/One.snvrlib"), Role::handedOver);
             EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 1; }));
@@ -258,7 +275,7 @@ TEST_F(SingleInstanceTest, TheNextFirstStartTakesOverWhatAnEndedProgramLeft)
     SingleInstance next(preferences(), runtime(Runtime::none));
     ASSERT_EQ(next.acquireOrHandOver("next", -1, 0), Role::first);
     juce::StringArray received;
-    next.startListening([&](const juce::String& line) { received.add(line); });
+    next.startListening(collectInto(received));
     SingleInstance later(preferences(), runtime(Runtime::own));
     EXPECT_EQ(startLater(later, "/a/One.snvrlib"), Role::handedOver);
     EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 1; }));
@@ -307,4 +324,208 @@ TEST_F(SingleInstanceTest, AStartWaitingForAProgramThatDoesNotAnswerEndsOnTimeOr
         ::close(stop[0]);
         ::close(stop[1]);
     }
+}
+
+// A hard-link backup of the preferences folder made while the program runs gives the lock file a second name: a
+// later start still finds the running program. The next program does not write into the file the backup shares,
+// and is found all the same.
+TEST_F(SingleInstanceTest, ALaterStartFindsTheProgramWhateverLinksTheLockFileGot)
+{
+    const auto backup = files.file("backup.lock");
+    juce::String backedUp;
+    for (const char* phase : {"the program that runs when the link is made", "the next program"})
+    {
+        SCOPED_TRACE(phase);
+        SingleInstance running(preferences(), runtime(Runtime::own));
+        ASSERT_EQ(running.acquireOrHandOver("first", -1, 0), Role::first);
+        juce::StringArray received;
+        running.startListening(collectInto(received));
+        if (!backup.exists())
+        {
+            ASSERT_EQ(::link(running.getLockFile().getFullPathName().toRawUTF8(),
+                             backup.getFullPathName().toRawUTF8()),
+                      0);
+            backedUp = backup.loadFileAsString();
+        }
+        for (const auto later : {Runtime::none, Runtime::own})
+        {
+            SingleInstance start(preferences(), runtime(later));
+            EXPECT_EQ(startLater(start, "/a/One.snvrlib"), Role::handedOver);
+        }
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 2; }));
+    }
+    EXPECT_EQ(backup.loadFileAsString(), backedUp);
+}
+
+namespace
+{
+// A program of another account on this computer: a child process under a user id that nobody here has. It makes
+// the folders, binds the addresses and locks the files it is given where it can, and holds them until it goes.
+class AnotherAccount
+{
+public:
+    struct Takes
+    {
+        std::vector<std::string> folders, addresses, locks;
+    };
+
+    static constexpr uid_t user = 64321;
+
+    explicit AnotherAccount(const Takes& takes)
+    {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return;
+        child = ::fork();
+        if (child == 0)
+        {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            if (::setgid(user) != 0 || ::setuid(user) != 0)
+                _exit(1);
+            for (const auto& folder : takes.folders)
+                ::mkdir(folder.c_str(), 0700);
+            for (const auto& name : takes.addresses)
+            {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path, name.data(), std::min(name.size(), sizeof(address.sun_path)));
+                if (name[0] == '@')
+                    address.sun_path[0] = 0;
+                const auto size = (socklen_t) (offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '@' ? 0 : 1));
+                if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+                    ::listen(fd, 4);
+            }
+            for (const auto& path : takes.locks)
+                if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0)
+                    ::flock(fd, LOCK_EX | LOCK_NB);
+            [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+            char end = 0;
+            [[maybe_unused]] const auto got = ::read(hold[0], &end, 1); // until the test lets it go
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        char byte = 0;
+        started = child > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        holdFd = hold[1];
+    }
+
+    ~AnotherAccount()
+    {
+        if (holdFd >= 0)
+            ::close(holdFd);
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
+
+    bool hasStarted() const { return started; }
+
+private:
+    pid_t child = -1;
+    int holdFd = -1;
+    bool started = false;
+};
+
+std::string fileBytes(const juce::File& file) { return file.getFullPathName().toStdString(); }
+} // namespace
+
+// Another account that can read the preferences folder takes what it can to keep this user's later starts from the
+// running program: the abstract address it read from /proc/net/unix, the socket's path, the folder's lock, and, before
+// this user's first start ever, the name of the folder of the user's own. Without a runtime folder and with the
+// preferences folder writable or read-only, a later start still reaches the program; where nothing is left that the
+// other account cannot take, the start says so at once rather than waiting for an answer that cannot come.
+TEST_F(SingleInstanceTest, AnotherAccountCannotKeepALaterStartFromTheProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run a process as another account";
+    ASSERT_EQ(::getpwuid(AnotherAccount::user), nullptr) << "the other account's id is taken";
+    // As a home folder often is: others may read it; and a temporary folder, anyone's, for each case.
+    ::chmod(files.get().getFullPathName().toRawUTF8(), 0755);
+
+    struct Case
+    {
+        const char* name;
+        bool readOnly, ownFolderTakenFirst;
+    };
+    const Case cases[] = {
+        {"writable preferences", false, false},
+        {"read-only preferences", true, false},
+        {"writable preferences, the own folder's name taken first", false, true},
+        {"read-only preferences, the own folder's name taken first", true, true},
+    };
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto folder = preferences(("preferences-" + juce::String(++number)).toRawUTF8());
+        const auto shared = files.file("tmp-" + juce::String(number));
+        ASSERT_TRUE(shared.createDirectory());
+        ::chmod(shared.getFullPathName().toRawUTF8(), 01777);
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0755);
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(folder.getFullPathName().toRawUTF8(), &status), 0);
+        // The name an abstract address of this folder had: anyone can work it out.
+        const auto abstractName = "@sonavire-sound-librarian-" + juce::String::toHexString((juce::int64) status.st_dev) +
+                                  "-" + juce::String::toHexString((juce::int64) status.st_ino);
+        std::unique_ptr<ziptest::ImmutableFile> unwritable;
+        if (c.readOnly)
+        {
+            unwritable = std::make_unique<ziptest::ImmutableFile>(folder);
+            ASSERT_TRUE(unwritable->isImmutable());
+        }
+        const SingleInstance probe(folder, {}, shared);
+        AnotherAccount::Takes takes{{}, {abstractName.toStdString()}, {fileBytes(folder)}};
+        std::unique_ptr<AnotherAccount> early;
+        if (c.ownFolderTakenFirst)
+        {
+            early = std::make_unique<AnotherAccount>(AnotherAccount::Takes{{fileBytes(probe.getOwnFolder())}, {}, {}});
+            ASSERT_TRUE(early->hasStarted());
+        }
+        else
+        {
+            // The user's earlier program, whose address the other account saw.
+            SingleInstance earlier(folder, {}, shared);
+            ASSERT_EQ(earlier.acquireOrHandOver("earlier", -1, 0), Role::first);
+            takes.addresses.push_back(earlier.getSocketName().toStdString());
+            takes.locks.push_back(fileBytes(earlier.getLockFile()));
+        }
+        AnotherAccount other(takes);
+        ASSERT_TRUE(other.hasStarted());
+
+        SingleInstance running(folder, {}, shared);
+        const auto role = running.acquireOrHandOver("first", -1, testsupport::hangMs);
+        if (c.readOnly && c.ownFolderTakenFirst)
+        {
+            // The folder's lock and its address are the other account's.
+            EXPECT_EQ(role, Role::failed);
+            EXPECT_TRUE(running.getFailure().contains(abstractName + "\" is taken by a program of another user (" +
+                                                      juce::String(AnotherAccount::user) + ")"))
+                << running.getFailure();
+            continue;
+        }
+        ASSERT_EQ(role, Role::first);
+        juce::StringArray received;
+        running.startListening(collectInto(received));
+        SingleInstance later(folder, {}, shared);
+        EXPECT_EQ(startLater(later, "/a/One.snvrlib", -1, 3000), Role::handedOver) << later.getFailure();
+        EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 1; }));
+    }
+}
+
+// A running program that does not take the command line (it is ending, too many files wait) says why: the later
+// start fails at once with that reason rather than ending as if the file had been taken.
+TEST_F(SingleInstanceTest, ALaterStartTheProgramRefusesSaysWhy)
+{
+    SingleInstance running(preferences(), runtime(Runtime::own));
+    ASSERT_EQ(running.acquireOrHandOver("first", -1, 0), Role::first);
+    running.startListening([](const juce::String&) { return juce::String("it is ending"); });
+    SingleInstance later(preferences(), runtime(Runtime::none));
+    EXPECT_EQ(startLater(later, "/a/One.snvrlib"), Role::failed);
+    EXPECT_EQ(later.getFailure(),
+              "sonavire Sound Librarian runs already but did not take the command line: it is ending.");
 }
