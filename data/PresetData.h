@@ -93,11 +93,19 @@ public:
     ProgramData& getProgramData(int programNumber);
     const ProgramData& getProgramData(int programNumber) const;
 
+    // Tells this record from every other one made while the program runs, also from one made later at the address
+    // of a record that was freed. A copy, and a record that a copy is assigned to, get a new one: they hold
+    // another library than the one a view may have kept apart by it.
+    std::uint64_t getIdentity() const noexcept { return identity; }
+
     PresetPrograms programs;
     PresetInformation information;
 
 private:
+    static std::uint64_t makeIdentity() noexcept;
+
     ProgramData spareProgram;
+    std::uint64_t identity = makeIdentity();
 };
 
 // The loaded preset libraries, in the order they were loaded.

@@ -280,17 +280,17 @@ void PresetListComponent::followPresetLibraries()
 
     // Past the first library that changed, the rows of libraries still listed move to their new places;
     // the others go.
-    std::unordered_map<const x47390_data::PresetData*, std::unique_ptr<PresetRootItem>> rest;
+    std::unordered_map<std::uint64_t, std::unique_ptr<PresetRootItem>> rest;
     for (int index = rootItem->getNumSubItems(); --index >= kept;)
     {
         auto* row = rowAt(index);
         rootItem->removeSubItem(index, false);
-        rest[row->getRecord()].reset(row);
+        rest[row->getRecordIdentity()].reset(row);
     }
     for (int index = kept; index < count; ++index)
     {
         const auto& preset = presets.getPresetData(index);
-        auto row = std::move(rest[&preset]);
+        auto row = std::move(rest[preset.getIdentity()]);
         if (row == nullptr || !row->isRowOf(preset))
             row = std::make_unique<PresetRootItem>(index, preset);
         row->setLibraryIndex(index);
@@ -299,13 +299,13 @@ void PresetListComponent::followPresetLibraries()
 }
 
 PresetRootItem::PresetRootItem(int index, const x47390_data::PresetData& preset)
-    : libraryIndex(index), record(&preset), programRows(programRowCount(preset))
+    : libraryIndex(index), recordIdentity(preset.getIdentity()), programRows(programRowCount(preset))
 {
 }
 
 bool PresetRootItem::isRowOf(const x47390_data::PresetData& preset) const noexcept
 {
-    return record == &preset && programRows == programRowCount(preset);
+    return recordIdentity == preset.getIdentity() && programRows == programRowCount(preset);
 }
 
 int PresetRootItem::getItemHeight() const { return listRowHeight(); }

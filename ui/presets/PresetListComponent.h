@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace x47390_data
@@ -118,7 +119,8 @@ public:
     bool isRowOf(const x47390_data::PresetData& preset) const noexcept;
     // The number of program rows the library has, made or not.
     int getNumProgramRows() const noexcept { return programRows; }
-    const x47390_data::PresetData* getRecord() const noexcept { return record; }
+    // The identity of the record the row was made for.
+    std::uint64_t getRecordIdentity() const noexcept { return recordIdentity; }
 
     // The library's place in the list of preset libraries; it moves when libraries before it go.
     int getLibraryIndex() const noexcept { return libraryIndex; }
@@ -126,8 +128,9 @@ public:
 
 private:
     int libraryIndex;
-    // Only compared, never read: the record may be gone before the list hears of it.
-    const x47390_data::PresetData* record;
+    // Not the record's address: the record may be gone before the list hears of it, and another one made at
+    // that address.
+    const std::uint64_t recordIdentity;
     const int programRows;
 };
 
