@@ -106,6 +106,17 @@ PresetListComponent::Tree::Tree() : juce::TreeView("Preset List")
     getViewport()->setWantsKeyboardFocus(false);
 }
 
+bool PresetListComponent::Tree::selectFirstRowIfNoneIs()
+{
+    if (getSelectedItem(0) != nullptr || getNumRowsInTree() == 0)
+        return false;
+    // A library's row: selecting it makes no program current.
+    auto* first = getItemOnRow(0);
+    first->setSelected(true, true);
+    scrollToKeepItemVisible(first);
+    return true;
+}
+
 bool PresetListComponent::Tree::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
@@ -113,11 +124,8 @@ bool PresetListComponent::Tree::keyPressed(const juce::KeyPress& key)
     if (row == nullptr)
     {
         // The toolkit would start one row below the first.
-        if (key.getModifiers().isAnyModifierKeyDown() || !isRowMovingKey(code) || getNumRowsInTree() == 0)
+        if (key.getModifiers().isAnyModifierKeyDown() || !isRowMovingKey(code) || !selectFirstRowIfNoneIs())
             return juce::TreeView::keyPressed(key);
-        auto* first = getItemOnRow(0);
-        first->setSelected(true, true);
-        scrollToKeepItemVisible(first);
         return true;
     }
 
@@ -155,7 +163,13 @@ void PresetListComponent::Tree::paintOverChildren(juce::Graphics& g)
         x47390_ui::DefaultLookAndFeel::drawFocusRing(g, getFocusRingArea().toFloat());
 }
 
-void PresetListComponent::Tree::focusGained(FocusChangeType) { repaint(); }
+void PresetListComponent::Tree::focusGained(FocusChangeType cause)
+{
+    // A click selects its own row; a first row selected before it would anchor a Shift+click's range.
+    if (cause != focusChangedByMouseClick)
+        selectFirstRowIfNoneIs();
+    repaint();
+}
 
 void PresetListComponent::Tree::focusLost(FocusChangeType) { repaint(); }
 
@@ -228,6 +242,9 @@ void PresetListComponent::globalFocusChanged(juce::Component* focused)
 void PresetListComponent::presetDataChanged()
 {
     followPresetLibraries();
+    // Libraries read while the list has the keyboard, or gone with the selected row.
+    if (treeView->hasKeyboardFocus(true))
+        treeView->selectFirstRowIfNoneIs();
 
     const auto progress = presetLibrary().getReadingProgress();
     const bool reading = progress.isReading();
@@ -256,6 +273,8 @@ void PresetListComponent::preferencesDataChanged()
     treeView->setRootItem(nullptr);
     rebuildTree();
     treeView->setRootItem(rootItem.get());
+    if (treeView->hasKeyboardFocus(true))
+        treeView->selectFirstRowIfNoneIs();
     // The sign's text follows the list's font size.
     resized();
 }

@@ -45,11 +45,16 @@ public:
     // the tree has the keyboard (all the rows wear it while none is selected or that row lies out of
     // sight). The arrows move the selection and open and close libraries, as the toolkit's tree does;
     // from no selection they start at the first row. Return and Space open or close a library, and make
-    // a program the current program.
+    // a program the current program. Given the keyboard other than by a click, with no row selected, the
+    // tree selects its first row as the first arrow would, so that Return and Space act at once.
     class Tree : public juce::TreeView
     {
     public:
         Tree();
+
+        // Selects the first row and scrolls it into sight when no row is selected; false when a row is
+        // selected already or there is none.
+        bool selectFirstRowIfNoneIs();
 
         bool keyPressed(const juce::KeyPress&) override;
         void paintOverChildren(juce::Graphics&) override;
