@@ -146,10 +146,10 @@ void PresetLibrary::addPresetData(std::unique_ptr<PresetData> preset)
     presets.push_back(std::move(preset));
 }
 
-int PresetLibrary::indexOf(const PresetData* record) const noexcept
+int PresetLibrary::indexOf(std::uint64_t identity) const noexcept
 {
     for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].get() == record)
+        if (presets[i]->getIdentity() == identity)
             return (int) i;
     return -1;
 }

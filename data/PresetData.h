@@ -122,8 +122,8 @@ public:
     int getNumPresetData() const noexcept { return (int) presets.size(); }
     void addPresetData(const PresetData& source); // stores a copy
     void addPresetData(std::unique_ptr<PresetData> preset); // takes the record over
-    // Where the record stands in the list; -1 when the list does not hold it.
-    int indexOf(const PresetData* record) const noexcept;
+    // Where the record of this identity stands in the list; -1 when the list does not hold it.
+    int indexOf(std::uint64_t identity) const noexcept;
     void clear() { presets.clear(); }
     // Empties the list and hands its records to the caller.
     std::vector<std::unique_ptr<PresetData>> takeAll() noexcept { return std::exchange(presets, {}); }
