@@ -42,7 +42,7 @@ void CurrentProgramData::setLibraryProgram(int number)
         return;
     kind = libraryProgram;
     presetLibraryNumber = -1;
-    presetRecord = nullptr;
+    presetIdentity = 0;
     programNumber = number;
     programChanged();
 }
@@ -54,18 +54,18 @@ void CurrentProgramData::setPresetProgram(int presetLibrary, int number)
     kind = presetProgram;
     presetLibraryNumber = presetLibrary;
     const auto& presets = DataCenter::getInstance()->getPresetLibrary();
-    presetRecord = presetLibrary >= 0 && presetLibrary < presets.getNumPresetData()
-                       ? &presets.getPresetData(presetLibrary)
-                       : nullptr;
+    presetIdentity = presetLibrary >= 0 && presetLibrary < presets.getNumPresetData()
+                         ? presets.getPresetData(presetLibrary).getIdentity()
+                         : 0;
     programNumber = number;
     programChanged();
 }
 
 int CurrentProgramData::getPresetLibraryNumber() const noexcept
 {
-    if (kind == presetProgram && presetRecord != nullptr)
+    if (kind == presetProgram && presetIdentity != 0)
         if (auto* dataCenter = DataCenter::getInstanceWithoutCreating())
-            if (const int index = dataCenter->getPresetLibrary().indexOf(presetRecord); index >= 0)
+            if (const int index = dataCenter->getPresetLibrary().indexOf(presetIdentity); index >= 0)
                 return index;
     return presetLibraryNumber;
 }
@@ -76,7 +76,7 @@ void CurrentProgramData::clearProgram()
         return;
     kind = none;
     presetLibraryNumber = -1;
-    presetRecord = nullptr;
+    presetIdentity = 0;
     programNumber = -1;
     programChanged();
 }

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -77,9 +78,9 @@ private:
 
     int kind = none;
     int presetLibraryNumber = -1;
-    // The chosen preset library's record while the list holds it: it keeps its record when libraries are
-    // listed before it.
-    const PresetData* presetRecord = nullptr;
+    // The identity of the chosen preset library's record while the list holds it: it keeps its record when
+    // libraries are listed before it. 0 for none.
+    std::uint64_t presetIdentity = 0;
     int programNumber = -1;
 
     JUCE_DECLARE_NON_COPYABLE(CurrentProgramData)

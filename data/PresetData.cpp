@@ -1,5 +1,6 @@
 #include "data/PresetData.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace x47390_data
@@ -97,8 +98,16 @@ PresetData& PresetData::operator=(const PresetData& source)
     {
         programs = source.programs;
         information.copyFrom(source.information);
+        identity = makeIdentity();
     }
     return *this;
+}
+
+std::uint64_t PresetData::makeIdentity() noexcept
+{
+    // Records are made on the reading thread as well; 64 bits never run out.
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 ProgramData& PresetData::getProgramData(int programNumber)
@@ -137,10 +146,10 @@ void PresetLibrary::addPresetData(std::unique_ptr<PresetData> preset)
     presets.push_back(std::move(preset));
 }
 
-int PresetLibrary::indexOf(const PresetData* record) const noexcept
+int PresetLibrary::indexOf(std::uint64_t identity) const noexcept
 {
     for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].get() == record)
+        if (presets[i]->getIdentity() == identity)
             return (int) i;
     return -1;
 }

@@ -93,11 +93,19 @@ public:
     ProgramData& getProgramData(int programNumber);
     const ProgramData& getProgramData(int programNumber) const;
 
+    // Tells this record from every other one made while the program runs, also from one made later at the address
+    // of a record that was freed. A copy, and a record that a copy is assigned to, get a new one: they hold
+    // another library than the one a view may have kept apart by it.
+    std::uint64_t getIdentity() const noexcept { return identity; }
+
     PresetPrograms programs;
     PresetInformation information;
 
 private:
+    static std::uint64_t makeIdentity() noexcept;
+
     ProgramData spareProgram;
+    std::uint64_t identity = makeIdentity();
 };
 
 // The loaded preset libraries, in the order they were loaded.
@@ -114,8 +122,8 @@ public:
     int getNumPresetData() const noexcept { return (int) presets.size(); }
     void addPresetData(const PresetData& source); // stores a copy
     void addPresetData(std::unique_ptr<PresetData> preset); // takes the record over
-    // Where the record stands in the list; -1 when the list does not hold it.
-    int indexOf(const PresetData* record) const noexcept;
+    // Where the record of this identity stands in the list; -1 when the list does not hold it.
+    int indexOf(std::uint64_t identity) const noexcept;
     void clear() { presets.clear(); }
     // Empties the list and hands its records to the caller.
     std::vector<std::unique_ptr<PresetData>> takeAll() noexcept { return std::exchange(presets, {}); }

@@ -64,12 +64,13 @@ bool rowLooksSelected(const juce::Image& mainShot, int row)
     return mainShot.getPixelAt(700, p.y).getBrightness() > 0.12f;
 }
 
-// The factory library's row drawn at the top of the list: its name's light pixels, and the list's own black
-// beside it where the sign of a read still under way would lie.
+// The factory library's row drawn at the top of the list: its name's light pixels, and the row's own background
+// beside it (the list's black, or the grey of a selected row) where the sign of a read still under way would lie.
 bool factoryLibraryListed(const juce::Image& presetShot)
 {
-    return hasLightPixels(presetShot, {20, 5, 150, 15}) && presetShot.getPixelAt(presetBounds.getWidth() - 10, 12)
-                                                                   == juce::Colour(0xff111111);
+    const auto beside = presetShot.getPixelAt(presetBounds.getWidth() - 10, 12);
+    return hasLightPixels(presetShot, {20, 5, 150, 15})
+           && (beside == juce::Colour(0xff111111) || beside == juce::Colour(0xff333333));
 }
 
 // The focus ring's pixels in an area of the preset window.
@@ -181,9 +182,10 @@ TEST_P(PresetWindowRealProgram, OpensAtItsBoundsAndItsProgramsAreDraggedIntoTheP
     // The edited library would be questioned on quitting: the test's end stops the program.
 }
 
-// Opened by Ctrl+P, the window's list has the keyboard at once and shows it with the focus ring. The arrows open
-// the factory library and take one of its programs, which Ctrl+C copies and Ctrl+V pastes into the program table;
-// the mouse's drag of the same program still works beside them.
+// Opened by Ctrl+P, the window's list has the keyboard at once, with its first row selected, and shows it with the
+// focus ring there: Return opens the factory library. The arrows take one of its programs, which Ctrl+C copies. Back
+// in the main window, whose table's selection the preset program cleared, Down goes on from the row selected
+// before and Ctrl+V pastes into the row below it; the mouse's drag of the same program still works beside them.
 TEST_P(PresetWindowRealProgram, ItsListAnswersTheKeyboardWithoutAClick)
 {
     testsupport::TemporaryFolder config;
@@ -196,33 +198,27 @@ TEST_P(PresetWindowRealProgram, ItsListAnswersTheKeyboardWithoutAClick)
     const auto waitFor = [&](const std::function<bool()>& condition)
     { return program.waitWhileMoving(main, rest, condition); };
     ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 0); }));
-
     ASSERT_TRUE(program.focusWindow(main));
+    program.clickIn(main, tableRow(4));
+    ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 4); }));
+
     program.pressKeyIn(main, "ctrl+p");
     const auto presets = program.waitForTitle("Presets");
     ASSERT_NE(presets, 0u) << program.getOutput();
     const auto presetShot = [&] { return program.screenshot(presets); };
     const juce::Rectangle<int> allRows(presetBounds.getWidth(), presetBounds.getHeight());
     const auto row = [](int index) { return juce::Rectangle<int>(0, 25 * index, presetBounds.getWidth(), 25); };
-    // No click: the ring round all the rows says the list has the keyboard.
+    // No click: the ring round the library's row says the list has the keyboard and acts on that row.
     ASSERT_TRUE(waitFor(
         [&]
         {
             const auto shot = presetShot();
-            return factoryLibraryListed(shot) && ringPixels(shot, allRows) > 500;
+            return factoryLibraryListed(shot) && ringPixels(shot, row(0)) > 100
+                   && ringPixels(shot, allRows.withTrimmedTop(30)) == 0;
         }))
         << program.describeDesktop();
     program.keepScreenshot(presets, "presets/keys-opened");
-
-    // Down takes the library's row, which wears the ring; Right opens it.
-    program.pressKey("Down");
-    ASSERT_TRUE(waitFor(
-        [&]
-        {
-            const auto shot = presetShot();
-            return ringPixels(shot, row(0)) > 100 && ringPixels(shot, allRows.withTrimmedTop(30)) == 0;
-        }));
-    program.pressKey("Right");
+    program.pressKey("Return");
     ASSERT_TRUE(waitFor([&] { return hasLightPixels(presetShot(), {40, 25 + 5, 150, 15}); }));
 
     // Two rows down: the second program is selected and current.
@@ -238,11 +234,12 @@ TEST_P(PresetWindowRealProgram, ItsListAnswersTheKeyboardWithoutAClick)
         }));
     program.keepScreenshot(presets, "presets/keys-program");
 
-    // Ctrl+C there, Ctrl+V on row 5 of the table; the mouse drags the same program onto row 7.
+    // Ctrl+C there, Down from row 4 and Ctrl+V on row 5 of the table; the mouse drags the same program onto row 7.
+    EXPECT_TRUE(waitFor([&] { return !rowLooksSelected(program.screenshot(main), 4); }));
     program.pressKey("ctrl+c");
     const auto title = program.getTitle(main);
     ASSERT_TRUE(program.focusWindow(main));
-    program.clickIn(main, tableRow(5));
+    program.pressKeyIn(main, "Down");
     ASSERT_TRUE(waitFor([&] { return rowLooksSelected(program.screenshot(main), 5); }));
     program.pressKeyIn(main, "ctrl+v");
     ASSERT_TRUE(waitFor([&] { return program.getTitle(main) != title; })) << program.getTitle(main);

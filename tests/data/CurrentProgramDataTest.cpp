@@ -206,4 +206,18 @@ TEST_F(CurrentProgram, APresetProgramStaysOnItsLibraryWhenOthersAreListedBeforeI
     for (auto& record : held)
         presets.addPresetData(std::move(record));
     EXPECT_EQ(holder().getPresetLibraryNumber(), 1);
+
+    // The chosen library goes, and another library's record is made where its record lay, as an allocator may
+    // place it, and listed first: the choice keeps its place and is not taken along.
+    holder().setPresetProgram(2, 3);
+    held = presets.takeAll();
+    auto madeWhereItLay = std::move(held[2]);
+    madeWhereItLay->~PresetData();
+    new (madeWhereItLay.get()) x47390_data::PresetData();
+    madeWhereItLay->getProgramData(3).setName("Other");
+    presets.addPresetData(std::move(madeWhereItLay));
+    presets.addPresetData(std::move(held[0]));
+    presets.addPresetData(std::move(held[1]));
+    EXPECT_EQ(holder().getPresetLibraryNumber(), 2);
+    EXPECT_EQ(holder().getProgramData().getName().trimEnd(), "First");
 }

@@ -9,6 +9,15 @@ namespace ui
 namespace
 {
 constexpr int autoScrollIntervalMs = 100;
+
+bool isRowMovingKey(int code)
+{
+    using Key = juce::KeyPress;
+    for (int moving : {Key::upKey, Key::downKey, Key::pageUpKey, Key::pageDownKey, Key::homeKey, Key::endKey})
+        if (code == moving)
+            return true;
+    return false;
+}
 } // namespace
 
 DraggableTableListBox::DraggableTableListBox(const juce::String& componentName, juce::TableListBoxModel* model,
@@ -24,7 +33,31 @@ bool DraggableTableListBox::keyPressed(const juce::KeyPress& key)
     const int code = key.getKeyCode();
     if (key.getModifiers().isCtrlDown() && (code == juce::KeyPress::pageUpKey || code == juce::KeyPress::pageDownKey))
         return false;
-    return juce::TableListBox::keyPressed(key);
+    if (restingRow < 0 || restingRow >= getNumRows() || getNumSelectedRows() > 0 || !isRowMovingKey(code))
+        return juce::TableListBox::keyPressed(key);
+
+    // The toolkit moves on from its last selected row, which it forgot when the selection was cleared.
+    juce::SparseSet<int> resting;
+    resting.addRange({restingRow, restingRow + 1});
+    setSelectedRows(resting, juce::dontSendNotification);
+    modelTold = false;
+    juce::TableListBox::keyPressed(key);
+    // The key kept that row (Up on the first): the model has still to hear that it is selected.
+    if (!modelTold)
+        selectedRowsChanged(getLastRowSelected());
+    return true;
+}
+
+void DraggableTableListBox::showSelectedRows(const juce::SparseSet<int>& rows)
+{
+    const int last = getLastRowSelected();
+    setSelectedRows(rows, juce::dontSendNotification);
+    if (!rows.isEmpty())
+        restingRow = -1;
+    else if (last >= 0)
+        restingRow = last;
+    // The ring follows the last selected row also when nobody was told.
+    repaint();
 }
 
 void DraggableTableListBox::paintOverChildren(juce::Graphics& g)
@@ -58,6 +91,8 @@ void DraggableTableListBox::focusLost(FocusChangeType)
 
 void DraggableTableListBox::selectedRowsChanged(int lastRowSelected)
 {
+    modelTold = true;
+    restingRow = -1;
     // The row that kept its selection may have worn the ring.
     if (hasKeyboardFocus(false))
         repaint();

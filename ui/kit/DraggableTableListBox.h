@@ -28,6 +28,11 @@ public:
     // Ctrl with Page Up or Page Down is left to the window (it changes the tab), not taken as a page of rows.
     bool keyPressed(const juce::KeyPress& key) override;
 
+    // Shows these rows selected without telling the model, as when another view chose them. When that clears
+    // the selection, the arrows, Page Up, Page Down, Home and End go on from the row the keys acted on last, as
+    // if it were still selected, until the selection changes again.
+    void showSelectedRows(const juce::SparseSet<int>& rows);
+
     void paintOverChildren(juce::Graphics&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
@@ -65,6 +70,9 @@ private:
     void resetDragState();
 
     int focusColumn = 0;
+    // The row the keys go on from while none is selected; -1 when they start at the first.
+    int restingRow = -1;
+    bool modelTold = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DraggableTableListBox)
 };

@@ -106,6 +106,17 @@ PresetListComponent::Tree::Tree() : juce::TreeView("Preset List")
     getViewport()->setWantsKeyboardFocus(false);
 }
 
+bool PresetListComponent::Tree::selectFirstRowIfNoneIs()
+{
+    if (getSelectedItem(0) != nullptr || getNumRowsInTree() == 0)
+        return false;
+    // A library's row: selecting it makes no program current.
+    auto* first = getItemOnRow(0);
+    first->setSelected(true, true);
+    scrollToKeepItemVisible(first);
+    return true;
+}
+
 bool PresetListComponent::Tree::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
@@ -113,11 +124,8 @@ bool PresetListComponent::Tree::keyPressed(const juce::KeyPress& key)
     if (row == nullptr)
     {
         // The toolkit would start one row below the first.
-        if (key.getModifiers().isAnyModifierKeyDown() || !isRowMovingKey(code) || getNumRowsInTree() == 0)
+        if (key.getModifiers().isAnyModifierKeyDown() || !isRowMovingKey(code) || !selectFirstRowIfNoneIs())
             return juce::TreeView::keyPressed(key);
-        auto* first = getItemOnRow(0);
-        first->setSelected(true, true);
-        scrollToKeepItemVisible(first);
         return true;
     }
 
@@ -155,7 +163,13 @@ void PresetListComponent::Tree::paintOverChildren(juce::Graphics& g)
         x47390_ui::DefaultLookAndFeel::drawFocusRing(g, getFocusRingArea().toFloat());
 }
 
-void PresetListComponent::Tree::focusGained(FocusChangeType) { repaint(); }
+void PresetListComponent::Tree::focusGained(FocusChangeType cause)
+{
+    // A click selects its own row; a first row selected before it would anchor a Shift+click's range.
+    if (cause != focusChangedByMouseClick)
+        selectFirstRowIfNoneIs();
+    repaint();
+}
 
 void PresetListComponent::Tree::focusLost(FocusChangeType) { repaint(); }
 
@@ -228,6 +242,9 @@ void PresetListComponent::globalFocusChanged(juce::Component* focused)
 void PresetListComponent::presetDataChanged()
 {
     followPresetLibraries();
+    // Libraries read while the list has the keyboard, or gone with the selected row.
+    if (treeView->hasKeyboardFocus(true))
+        treeView->selectFirstRowIfNoneIs();
 
     const auto progress = presetLibrary().getReadingProgress();
     const bool reading = progress.isReading();
@@ -256,6 +273,8 @@ void PresetListComponent::preferencesDataChanged()
     treeView->setRootItem(nullptr);
     rebuildTree();
     treeView->setRootItem(rootItem.get());
+    if (treeView->hasKeyboardFocus(true))
+        treeView->selectFirstRowIfNoneIs();
     // The sign's text follows the list's font size.
     resized();
 }
@@ -280,17 +299,17 @@ void PresetListComponent::followPresetLibraries()
 
     // Past the first library that changed, the rows of libraries still listed move to their new places;
     // the others go.
-    std::unordered_map<const x47390_data::PresetData*, std::unique_ptr<PresetRootItem>> rest;
+    std::unordered_map<std::uint64_t, std::unique_ptr<PresetRootItem>> rest;
     for (int index = rootItem->getNumSubItems(); --index >= kept;)
     {
         auto* row = rowAt(index);
         rootItem->removeSubItem(index, false);
-        rest[row->getRecord()].reset(row);
+        rest[row->getRecordIdentity()].reset(row);
     }
     for (int index = kept; index < count; ++index)
     {
         const auto& preset = presets.getPresetData(index);
-        auto row = std::move(rest[&preset]);
+        auto row = std::move(rest[preset.getIdentity()]);
         if (row == nullptr || !row->isRowOf(preset))
             row = std::make_unique<PresetRootItem>(index, preset);
         row->setLibraryIndex(index);
@@ -299,13 +318,13 @@ void PresetListComponent::followPresetLibraries()
 }
 
 PresetRootItem::PresetRootItem(int index, const x47390_data::PresetData& preset)
-    : libraryIndex(index), record(&preset), programRows(programRowCount(preset))
+    : libraryIndex(index), recordIdentity(preset.getIdentity()), programRows(programRowCount(preset))
 {
 }
 
 bool PresetRootItem::isRowOf(const x47390_data::PresetData& preset) const noexcept
 {
-    return record == &preset && programRows == programRowCount(preset);
+    return recordIdentity == preset.getIdentity() && programRows == programRowCount(preset);
 }
 
 int PresetRootItem::getItemHeight() const { return listRowHeight(); }

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace x47390_data
@@ -44,11 +45,16 @@ public:
     // the tree has the keyboard (all the rows wear it while none is selected or that row lies out of
     // sight). The arrows move the selection and open and close libraries, as the toolkit's tree does;
     // from no selection they start at the first row. Return and Space open or close a library, and make
-    // a program the current program.
+    // a program the current program. Given the keyboard other than by a click, with no row selected, the
+    // tree selects its first row as the first arrow would, so that Return and Space act at once.
     class Tree : public juce::TreeView
     {
     public:
         Tree();
+
+        // Selects the first row and scrolls it into sight when no row is selected; false when a row is
+        // selected already or there is none.
+        bool selectFirstRowIfNoneIs();
 
         bool keyPressed(const juce::KeyPress&) override;
         void paintOverChildren(juce::Graphics&) override;
@@ -118,7 +124,8 @@ public:
     bool isRowOf(const x47390_data::PresetData& preset) const noexcept;
     // The number of program rows the library has, made or not.
     int getNumProgramRows() const noexcept { return programRows; }
-    const x47390_data::PresetData* getRecord() const noexcept { return record; }
+    // The identity of the record the row was made for.
+    std::uint64_t getRecordIdentity() const noexcept { return recordIdentity; }
 
     // The library's place in the list of preset libraries; it moves when libraries before it go.
     int getLibraryIndex() const noexcept { return libraryIndex; }
@@ -126,8 +133,9 @@ public:
 
 private:
     int libraryIndex;
-    // Only compared, never read: the record may be gone before the list hears of it.
-    const x47390_data::PresetData* record;
+    // Not the record's address: the record may be gone before the list hears of it, and another one made at
+    // that address.
+    const std::uint64_t recordIdentity;
     const int programRows;
 };
 

@@ -93,8 +93,14 @@ void ProgramListComponent::selectRows(const std::vector<int>& rows, juce::Notifi
     juce::SparseSet<int> set;
     for (int row : rows)
         set.addRange({row, row + 1});
+    // Cleared without a word to the table, by a preset program taken in the preset window: the keys still go on
+    // from the row selected before.
+    if (notification == juce::dontSendNotification)
+    {
+        table->showSelectedRows(set);
+        return;
+    }
     table->setSelectedRows(set, notification);
-    // The ring follows the last selected row also when nobody was told.
     table->repaint();
 }
 

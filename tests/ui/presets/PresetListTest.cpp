@@ -148,7 +148,8 @@ TEST_F(PresetList, RowHeightIsFollowedByRebuilding)
 }
 
 // An import keeps the records of the libraries it left alone: their rows stay as they were, open and selected;
-// a library read anew comes closed, and the rows of those after it move up when one goes.
+// a library read anew comes closed, and the rows of those after it move up when one goes. The record read anew
+// lies where the one that went lay, as an allocator may place it: its row is still a new one.
 TEST_F(PresetList, AnImportKeepsTheRowsOfTheLibrariesItLeftAlone)
 {
     addPresetLibraries(4);
@@ -156,14 +157,18 @@ TEST_F(PresetList, AnImportKeepsTheRowsOfTheLibrariesItLeftAlone)
     auto* root = list.getRootItem();
     openLibraries(list);
     program(list, 0, 2).setSelected(true, false);
+    program(list, 2, 4).setSelected(true, false);
     program(list, 3, 9).setSelected(true, false);
     auto* keptRow = root->getSubItem(0);
     auto* movedRow = root->getSubItem(3);
 
     // Library 1 is read anew, library 2 goes, a new one comes at the end.
     auto previous = presets().takeAll();
+    auto readAnew = std::move(previous[2]);
+    readAnew->~PresetData();
+    new (readAnew.get()) x47390_data::PresetData(*previous[1]);
     presets().addPresetData(std::move(previous[0]));
-    presets().addPresetData(x47390_data::PresetData(*previous[1]));
+    presets().addPresetData(std::move(readAnew));
     presets().addPresetData(std::move(previous[3]));
     previous.clear();
     addPresetLibraries(1);
@@ -174,6 +179,7 @@ TEST_F(PresetList, AnImportKeepsTheRowsOfTheLibrariesItLeftAlone)
     EXPECT_EQ(root->getSubItem(0), keptRow);
     EXPECT_TRUE(keptRow->isOpen());
     EXPECT_FALSE(root->getSubItem(1)->isOpen());
+    EXPECT_EQ(root->getSubItem(1)->getNumSubItems(), 0) << "a new row, without the program rows of the one gone";
     EXPECT_EQ(root->getSubItem(2), movedRow);
     EXPECT_TRUE(movedRow->isOpen());
     EXPECT_FALSE(root->getSubItem(3)->isOpen());

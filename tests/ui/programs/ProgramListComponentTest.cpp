@@ -351,3 +351,66 @@ TEST_F(ProgramListComponentTest, F2RenamesTheSelectedRowFromTheKeyboard)
     EXPECT_GT(selection().front(), 300);
     pane->removeFromDesktop();
 }
+
+// A preset program taken in the preset window clears the table's selection, yet the table's keys go on from the row
+// selected before, as if it were still selected: back in the main window, Down, Down and Paste land two rows below
+// it, not on the second row. Also after a tab change meanwhile. A selection the user clears starts them at the top.
+TEST_F(ProgramListComponentTest, KeysGoOnFromTheRowSelectedBeforeAPresetProgramWasTaken)
+{
+    pane->addToDesktop(0);
+    pane->setVisible(true);
+    auto* peer = pane->getPeer();
+    ASSERT_NE(peer, nullptr);
+    auto* current = CurrentProgramData::getInstance();
+
+    using Key = juce::KeyPress;
+    struct Case
+    {
+        int selectedBefore;
+        Key key;
+        std::vector<int> selectedAfter;
+        bool tabChangedMeanwhile = false;
+        bool clearedByTheUser = false;
+    };
+    const Case cases[] = {
+        {4, Key(Key::downKey), {5}},
+        {4, Key(Key::upKey), {3}},
+        {4, Key(Key::downKey, juce::ModifierKeys::shiftModifier, 0), {4, 5}},
+        {4, Key(Key::homeKey), {0}},
+        {4, Key(Key::endKey), {499}},
+        {0, Key(Key::upKey), {0}},
+        {498, Key(Key::downKey), {499}, true},
+        {4, Key(Key::downKey), {0}, false, true},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.key.getTextDescription() + " from " + juce::String(entry.selectedBefore));
+        table().selectRow(entry.selectedBefore);
+        if (entry.clearedByTheUser)
+        {
+            table().deselectRow(entry.selectedBefore);
+        }
+        else
+        {
+            // As the preset list does when a program of it is taken.
+            current->setPresetProgram(0, 1);
+            ui::SelectedProgramStatus::getInstance()->setSelection({});
+        }
+        drain();
+        if (entry.tabChangedMeanwhile)
+            list->changeListenerCallback(nullptr);
+        drain();
+        ASSERT_EQ(table().getNumSelectedRows(), 0);
+
+        ASSERT_TRUE(uitest::giveKeyboardFocus(table()));
+        EXPECT_TRUE(peer->handleKeyPress(entry.key));
+        drain();
+        EXPECT_EQ(selection(), entry.selectedAfter);
+        if (entry.selectedAfter.size() == 1)
+        {
+            EXPECT_EQ(current->getKind(), CurrentProgramData::libraryProgram);
+            EXPECT_EQ(current->getProgramNumber(), entry.selectedAfter.front());
+        }
+    }
+    pane->removeFromDesktop();
+}
