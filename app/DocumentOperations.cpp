@@ -202,7 +202,8 @@ void loadProgramFileIntoSelection(const juce::File& file)
 
 void importPresetFileChecked(const juce::File& file)
 {
-    if (const int result = importPresetFile(file); result != 0)
+    if (const int result = importPresetFile(file);
+        result != 0 && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         showReadErrorMessage(result);
 }
 

@@ -34,6 +34,7 @@ int confirmDiscardChanges();
 
 void openLibraryFileChecked(const juce::File& file);
 void loadProgramFileIntoSelection(const juce::File& file);
+// Shows no error once the program is ending: a quit ends a wait of the import.
 void importPresetFileChecked(const juce::File& file);
 
 // Loads a user-unit file into a slot of the kind the expected module type names (1 modulation effect,

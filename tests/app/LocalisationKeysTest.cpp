@@ -60,7 +60,7 @@ const char* const usedKeys[] = {
     "PreferencesDialogAutoReceive", "PreferencesDialogFontSize", "PreferencesDialogGroupMidiPort",
     "PreferencesDialogGroupOther", "PreferencesDialogMidiInPort", "PreferencesDialogMidiOutPort",
     "PreferencesDialogMidiPortManualSetting", "PreferencesDialogTitle", "PreferencesDialogWarningBeforeWriting",
-    "PresetInformationEditTitle", "PresetWindowTitle",
+    "PresetFolderLockDialogMessage", "PresetFolderLockDialogTitle", "PresetInformationEditTitle", "PresetWindowTitle",
     "ProgramListColumnCategory", "ProgramListColumnLike", "ProgramListColumnMultiType",
     "ProgramListColumnProgramName", "ProgramListColumnScaleSet", "ProgramListColumnTimbType",
     "ProgramListColumnVco1Wave", "ProgramListColumnVco2Wave",
