@@ -1,5 +1,7 @@
-// An import that waits for the preset folder's lock, which another program holds, keeps the windows running
-// meanwhile, with a dialog whose Cancel gives up.
+// Preset imports that cannot be done say why, and an import that waits for the preset folder's lock, which another
+// program holds, keeps the windows running meanwhile, with a dialog whose Cancel gives up.
+#include "app/ApplicationStartupProcess.h"
+#include "app/CommandLineProcessor.h"
 #include "app/DocumentOperations.h"
 #include "app/PresetIndexLockWait.h"
 #include "data/DataCenter.h"
@@ -9,6 +11,7 @@
 #include "files/PresetFileWriter.h"
 #include "settings/CJQZResource.h"
 #include "tests/app/CommandTestSupport.h"
+#include "tests/files/FileSavingTestSupport.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/dialogs/AlertDialogComponent.h"
 #include "ui/dialogs/ModalDialogRunner.h"
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,9 +138,94 @@ private:
 };
 } // namespace
 
+// What the user is told of each import that cannot be done, whether it was asked for in the program (the import
+// command, a dropped file) or handed over by another start: the import's own text, then the cause where the
+// user can do something about it. Nothing is installed.
+TEST_F(PresetImportWait, ImportsThatCannotBeDoneNameTheirCause)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File()> prepare; // the file to import, with the cause laid in place
+        const char* causeKey;                // empty: no cause beyond the import's text
+    };
+    std::unique_ptr<ziptest::ImmutableFile> unwritable;
+    std::unique_ptr<LockHeldElsewhere> holder;
+    const Case cases[] = {
+        {"a read-only preset folder",
+         [&]
+         {
+             unwritable = std::make_unique<ziptest::ImmutableFile>(presetFolder());
+             EXPECT_TRUE(unwritable->isImmutable());
+             return writePreset("Bank");
+         },
+         "ReadErrorPresetFolderNotWritable"},
+        {"a DataID too long for a file name",
+         [&] { return writePreset(juce::String::repeatedString("Long", 70)); },
+         "ReadErrorPresetDataIDTooLong"},
+        {"the lock held by another program",
+         [&]
+         {
+             holder = std::make_unique<LockHeldElsewhere>(presetFolder());
+             EXPECT_TRUE(holder->isHeld());
+             return writePreset("Bank");
+         },
+         "ReadErrorPresetFolderLocked"},
+        {"a file that is no preset file",
+         [&]
+         {
+             const auto notes = file("notes.snvrpreset");
+             EXPECT_TRUE(notes.replaceWithText("no preset"));
+             return notes;
+         },
+         ""},
+    };
+    const std::pair<const char*, std::function<void(const juce::File&)>> ways[] = {
+        {"in the program", [](const juce::File& preset) { importPresetFileChecked(preset); }},
+        {"handed over",
+         [](const juce::File& preset)
+         {
+             x47390_application::ApplicationStartupProcess startup{[](int) { return true; }};
+             x47390_application::CommandLineProcessor(startup).process(preset.getFullPathName().quoted());
+         }},
+    };
+    for (const auto& [way, import] : ways)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.name) + ", " + way);
+            dialogs.clear();
+            const auto preset = c.prepare();
+            import(preset);
+            const bool waited = holder != nullptr;
+            unwritable.reset();
+            holder.reset();
+
+            juce::String expected = readErrorText(file::ReadError::failedToImportPresetData);
+            if (*c.causeKey != 0)
+                expected << "\n" << text(c.causeKey);
+            ASSERT_EQ(dialogs.size(), waited ? 2u : 1u);
+            // The wait's own dialog, which the script cancelled, said what it waited for.
+            if (waited)
+            {
+                EXPECT_EQ(dialogs[0].title, text("PresetFolderLockDialogTitle"));
+                EXPECT_EQ(dialogs[0].message, text("PresetFolderLockDialogMessage"));
+            }
+            EXPECT_EQ(dialogs.back().title, text("CommonErrorDialogTitle"));
+            EXPECT_EQ(dialogs.back().message, expected);
+            EXPECT_EQ(listedLibraries(), 0);
+            EXPECT_EQ(installedFiles(), juce::StringArray());
+        }
+
+    // Once the cause has gone, the same import is done, and says nothing.
+    dialogs.clear();
+    importPresetFileChecked(writePreset("Bank"));
+    EXPECT_EQ(dialogs.size(), 0u) << alertMessages().joinIntoString("|");
+    EXPECT_EQ(listedLibraries(), 1);
+}
+
 // While an import waits for the lock, the message loop turns (what was posted runs, the windows draw and answer)
 // and the commands are disabled; a dialog says what it waits for after a second. What ends the wait decides:
-// Cancel, after which nothing is installed and an error follows; or the lock, once the other program
+// Cancel, after which nothing is installed and the error names the cause; or the lock, once the other program
 // lets it go, before the dialog or while it shows, after which the import is done and nothing is said.
 TEST_F(PresetImportWait, AnImportWaitingForTheLockKeepsTheWindowsRunningUntilCancelOrTheLock)
 {
@@ -204,7 +293,8 @@ TEST_F(PresetImportWait, AnImportWaitingForTheLockKeepsTheWindowsRunningUntilCan
             EXPECT_GE(waited, x47390_application::PresetIndexLockWait::noticeAfter);
         if (end == End::cancel)
         {
-            EXPECT_EQ(user.errorMessage(), readErrorText(file::ReadError::failedToImportPresetData));
+            EXPECT_EQ(user.errorMessage(), readErrorText(file::ReadError::failedToImportPresetData) + "\n" +
+                                        text("ReadErrorPresetFolderLocked"));
         }
         else
         {
