@@ -148,7 +148,11 @@ void CommandLineProcessor::process(const juce::String& commandLine)
             open([&file, index] { return loadProgramFile(file, index); });
         break;
     case FileArgument::Kind::preset:
-        open([&file] { return importPresetFile(file); });
+        // The import says why it could not be done.
+        if (platform::isReadableRegularFile(file))
+            importPresetFileChecked(file);
+        else
+            showReadErrorMessage(file::ReadError::openFile);
         break;
     case FileArgument::Kind::none:
         break;

@@ -42,6 +42,22 @@ void refreshCurrentLibraryProgram()
         current->refresh();
 }
 
+// The text that says why an import could not be done, where the user can do something about it.
+juce::String importFailureKey(x47390_file::PresetImport::Failure failure)
+{
+    using Failure = x47390_file::PresetImport::Failure;
+    switch (failure)
+    {
+        case Failure::indexLocked: return "ReadErrorPresetFolderLocked";
+        case Failure::folderNotWritable: return "ReadErrorPresetFolderNotWritable";
+        case Failure::dataIDTooLong: return "ReadErrorPresetDataIDTooLong";
+        case Failure::none:
+        case Failure::notAPresetFile:
+        case Failure::other: break;
+    }
+    return {};
+}
+
 template <class Entry, class Action>
 void performUnitLoad(const juce::MemoryBlock& payload, int slotIndex, const char* transactionName)
 {
@@ -102,14 +118,19 @@ int loadProgramFile(const juce::File& file, int programIndex)
     return 0;
 }
 
-int importPresetFile(const juce::File& file)
+int importPresetFile(const juce::File& file, juce::String* causeKey)
 {
     // What is there but cannot be read (permissions, a FIFO, a folder) is not a preset file that failed.
     if (platform::RegularFileInputStream(file).getStatus() == platform::RegularFileInputStream::Status::refused)
         return file::ReadError::openFile;
     // The import lists the library it installed; no other is read again.
-    if (!x47390_file::PresetFileManager::getInstance()->importPresetFile(file))
+    auto failure = x47390_file::PresetImport::Failure::none;
+    if (!x47390_file::PresetFileManager::getInstance()->importPresetFile(file, &failure))
+    {
+        if (causeKey != nullptr)
+            *causeKey = importFailureKey(failure);
         return file::ReadError::failedToImportPresetData;
+    }
     refreshCurrentLibraryProgram();
     return 0;
 }
@@ -202,8 +223,10 @@ void loadProgramFileIntoSelection(const juce::File& file)
 
 void importPresetFileChecked(const juce::File& file)
 {
-    if (const int result = importPresetFile(file); result != 0)
-        showReadErrorMessage(result);
+    juce::String cause;
+    if (const int result = importPresetFile(file, &cause);
+        result != 0 && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        showReadErrorMessage(result, cause);
 }
 
 void loadUserUnitFile(const juce::File& file, int slotIndex, int expectedModuleType)

@@ -14,7 +14,9 @@ class LibraryData;
 int openLibraryFile(const juce::File& file);
 int saveLibraryFile(const juce::File& file);
 int loadProgramFile(const juce::File& file, int programIndex);
-int importPresetFile(const juce::File& file);
+// An import that could not be done gives in causeKey (when given) the key of the text that says why, or empty
+// where no cause is known.
+int importPresetFile(const juce::File& file, juce::String* causeKey = nullptr);
 int reloadPresetLibraries();
 // The same reload away from the message thread; its libraries reach the list later, on the message loop.
 void startReadingPresetLibraries();
@@ -34,6 +36,7 @@ int confirmDiscardChanges();
 
 void openLibraryFileChecked(const juce::File& file);
 void loadProgramFileIntoSelection(const juce::File& file);
+// Shows no error once the program is ending: a quit ends a wait of the import.
 void importPresetFileChecked(const juce::File& file);
 
 // Loads a user-unit file into a slot of the kind the expected module type names (1 modulation effect,

@@ -60,10 +60,13 @@ constexpr std::array<const char*, 4> writeErrorKeys{{
     "WriteErrorWriteData",
 }};
 
-void showErrorText(const juce::String& key)
+void showErrorText(const juce::String& key, const juce::String& causeKey = {})
 {
     auto* resource = CJQZResource::getInstance();
-    showAlertDialog(resource->getString("CommonErrorDialogTitle"), resource->getString(key));
+    auto message = resource->getString(key);
+    if (causeKey.isNotEmpty())
+        message << "\n" << resource->getString(causeKey);
+    showAlertDialog(resource->getString("CommonErrorDialogTitle"), message);
 }
 } // namespace
 
@@ -81,6 +84,6 @@ juce::String getWriteErrorKey(int code)
     return writeErrorKeys[(size_t) code];
 }
 
-void showReadErrorMessage(int code) { showErrorText(getReadErrorKey(code)); }
+void showReadErrorMessage(int code, const juce::String& causeKey) { showErrorText(getReadErrorKey(code), causeKey); }
 
 void showWriteErrorMessage(int code) { showErrorText(getWriteErrorKey(code)); }

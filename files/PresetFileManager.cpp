@@ -176,13 +176,19 @@ juce::File PresetFileManager::getInstalledFile(const juce::XmlElement& entry) co
     return presetIndex::installedFile(getPresetFolder(), entry);
 }
 
-bool PresetFileManager::importPresetFile(const juce::File& file) { return importLibrary(file, false); }
+bool PresetFileManager::importPresetFile(const juce::File& file, PresetImport::Failure* failure)
+{
+    return importLibrary(file, false, failure);
+}
 
-bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex)
+bool PresetFileManager::importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex,
+                                      PresetImport::Failure* failure)
 {
     auto outcome = PresetImport::run(getPresetFolder(), file, onlyIntoAnEmptyIndex, waitForIndexLock);
     if (outcome.index != nullptr)
         indexRoot = std::move(outcome.index);
+    if (failure != nullptr)
+        *failure = outcome.failure;
     if (!outcome.installed)
         return false;
 

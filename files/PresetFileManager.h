@@ -2,6 +2,7 @@
 
 #include "data/Singleton.h"
 #include "files/PresetFolderRead.h"
+#include "files/PresetImport.h"
 #include "files/PresetIndex.h"
 
 #include <juce_core/juce_core.h>
@@ -58,8 +59,9 @@ public:
     // never a target. False when the file is not a readable preset file, its DataID makes no usable file
     // name, or the copy or the index write fails; then the installed libraries stay as they were.
     // When the data centre exists, its list then holds the library as read here (no other file is read) and
-    // the preset-data observers are told; the other listed libraries keep their records.
-    bool importPresetFile(const juce::File& file);
+    // the preset-data observers are told; the other listed libraries keep their records. When not installed,
+    // failure (if given) says why.
+    bool importPresetFile(const juce::File& file, PresetImport::Failure* failure = nullptr);
 
     // The index; never null. An index file that is not one (no document, another root, an entry that is no
     // "Preset" with a "DataID") is kept aside as "PresetFileInformation (unreadable).xml", or
@@ -114,7 +116,7 @@ private:
     PresetFileManager();
 
     // The import; the factory install asks for an index that is empty on disk too.
-    bool importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex);
+    bool importLibrary(const juce::File& file, bool onlyIntoAnEmptyIndex, PresetImport::Failure* failure = nullptr);
 
     PresetFolderRead prepareRead(bool keepListed) const;
     // Adopts what the read found lying there unnamed; gives the adopted libraries by file name.

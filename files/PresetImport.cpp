@@ -12,6 +12,7 @@
 #include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace x47390_file
 {
@@ -86,6 +87,20 @@ juce::String makeUniqueFileName(const juce::File& folder, const juce::XmlElement
         name = safeID + "_" + juce::String(number) + presetIndex::installedExtension;
     return name;
 }
+
+// Whether the folder takes no file of this name, however it is spelt: longer than its file system allows.
+bool isTooLongAName(const juce::File& folder, const juce::String& name)
+{
+    const long longest = ::pathconf(platform::fileNameBytes(folder).c_str(), _PC_NAME_MAX);
+    return name.getNumBytesAsUTF8() > (size_t) (longest > 0 ? longest : 255);
+}
+
+// Why an import that wrote nothing failed, when nothing more telling is known.
+PresetImport::Failure writeFailure(const juce::File& folder)
+{
+    const bool writable = ::access(platform::fileNameBytes(folder).c_str(), W_OK | X_OK) == 0;
+    return writable ? PresetImport::Failure::other : PresetImport::Failure::folderNotWritable;
+}
 } // namespace
 
 std::function<void(const juce::File&)> PresetImport::beforeWriting;
@@ -98,12 +113,18 @@ PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::Fi
     juce::MemoryBlock bytes;
     outcome.library = readPresetBytes(file, bytes);
     if (outcome.library == nullptr)
+    {
+        outcome.failure = Failure::notAPresetFile;
         return outcome;
+    }
     const auto dataID = outcome.library->information.dataID;
 
     const PresetIndexLock lock(folder, wait);
     if (!lock.allowsChanges())
+    {
+        outcome.failure = Failure::indexLocked;
         return outcome;
+    }
     auto loaded = presetIndex::load(folder);
     auto& root = *loaded.root;
     const juce::XmlElement before(root);
@@ -132,6 +153,11 @@ PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::Fi
         for (int attempt = 0; attempt < maximumNameAttempts; ++attempt)
         {
             name = makeUniqueFileName(folder, root, presetIndex::makeSafeFileName(dataID));
+            if (name.isNotEmpty() && isTooLongAName(folder, name))
+            {
+                outcome.failure = Failure::dataIDTooLong;
+                return false;
+            }
             const int result = name.isEmpty() ? file::WriteError::openFile
                                               : write(folder.getChildFile(name), file::FileReplacer::Existing::keep);
             if (result == file::WriteError::noError)
@@ -168,6 +194,8 @@ PresetImport::Outcome PresetImport::run(const juce::File& folder, const juce::Fi
     }
     outcome.index = std::move(loaded.root);
     outcome.installed = installed && written;
+    if (!outcome.installed && outcome.failure == Failure::none)
+        outcome.failure = writeFailure(folder);
     return outcome;
 }
 } // namespace x47390_file

@@ -24,9 +24,21 @@ namespace x47390_file
 // made in the folder and renamed onto the name, and a new name is taken only while nothing has it.
 struct PresetImport
 {
+    // Why a library was not installed, where the user can be told.
+    enum class Failure
+    {
+        none,
+        notAPresetFile,
+        indexLocked,       // another program held the index lock until the wait for it ended
+        folderNotWritable, // the folder takes no new file
+        dataIDTooLong,     // its file name would be longer than the folder takes
+        other
+    };
+
     struct Outcome
     {
         bool installed = false;
+        Failure failure = Failure::none;
         // The index as the folder holds it now; null when the lock did not come or the file is no preset file.
         std::unique_ptr<juce::XmlElement> index;
         // The library installed, read from the very bytes copied.

@@ -38,10 +38,11 @@ AlertDialogComponent::AlertDialogComponent(int panelType, const juce::String& te
     addAndMakeVisible(messageDisplay);
 
     auto* resource = CJQZResource::getInstance();
-    const juce::String captions[3][3] = {{"CommonOK", "", ""},
+    const juce::String captions[4][3] = {{"CommonOK", "", ""},
                                          {"CommonOK", "", "CommonCancel"},
-                                         {"CommonYes", "CommonNo", "CommonCancel"}};
-    const auto row = (size_t) juce::jlimit(0, 2, type);
+                                         {"CommonYes", "CommonNo", "CommonCancel"},
+                                         {"", "", "CommonCancel"}};
+    const auto row = (size_t) juce::jlimit(0, 3, type);
     for (size_t i = 0; i < buttons.size(); ++i)
     {
         auto& button = *buttons[i];
@@ -59,7 +60,8 @@ AlertDialogComponent::AlertDialogComponent(int panelType, const juce::String& te
         addChildComponent(button);
         button.setVisible(key.isNotEmpty());
     }
-    ui::setDefaultButton(cancelIsDefault && thirdButton.isVisible() ? thirdButton : firstButton);
+    const bool cancelFirst = (cancelIsDefault || type == cancelOnly) && thirdButton.isVisible();
+    ui::setDefaultButton(cancelFirst ? thirdButton : firstButton);
     ui::setEscapeButton(thirdButton);
 
     setSize(panelWidth, 120);
@@ -89,6 +91,7 @@ void AlertDialogComponent::resized()
             firstButton.setTopLeftPosition(right - buttonWidth, top);
             thirdButton.setTopLeftPosition(right - 192, top);
             break;
+        case cancelOnly: thirdButton.setTopLeftPosition(right - buttonWidth, top); break;
         default:
             firstButton.setTopLeftPosition(margin, top);
             secondButton.setTopLeftPosition(margin + 104, top);

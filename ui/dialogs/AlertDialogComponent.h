@@ -7,6 +7,7 @@
 // The program's own message box: a dark 420 pixel wide panel with a wrapped message and one, two or
 // three buttons. Its dialog window ends with 1 for OK or Yes, 2 for No and 0 for Cancel, Escape or close.
 // Return presses OK or Yes; where that answer deletes or overwrites something, Cancel is the default instead.
+// A box with Cancel alone tells of a wait that its owner ends itself (endEnclosingDialog) once it is over.
 class AlertDialogComponent : public juce::Component, public juce::Button::Listener
 {
 public:
@@ -14,7 +15,8 @@ public:
     {
         okOnly = 0,
         okCancel = 1,
-        yesNoCancel = 2
+        yesNoCancel = 2,
+        cancelOnly = 3
     };
 
     AlertDialogComponent(int type, const juce::String& message, bool cancelIsDefault = false);
