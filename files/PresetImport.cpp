@@ -4,6 +4,7 @@
 #include "files/FileReader.h"
 #include "files/FileReplacer.h"
 #include "files/FileWriter.h"
+#include "files/MemoryBasedZipUncompressor.h"
 #include "files/PresetFileReader.h"
 #include "platform/system/FileNameBytes.h"
 #include "platform/system/RegularFileInputStream.h"
@@ -27,7 +28,9 @@ std::unique_ptr<x47390_data::PresetData> readPresetBytes(const juce::File& file,
     try
     {
         platform::RegularFileInputStream in(file);
-        if (!in.openedOk() || in.readIntoMemoryBlock(bytes) == 0)
+        // Larger than any preset archive, it is refused unread: read whole it could take all the memory.
+        if (!in.openedOk() || in.getTotalLength() > MemoryBasedZipUncompressor::maximumArchiveSize ||
+            in.readIntoMemoryBlock(bytes) == 0)
             return nullptr;
         auto library = std::make_unique<x47390_data::PresetData>();
         if (PresetFileReader(library.get()).read(bytes) != file::ReadError::noError)

@@ -1,5 +1,7 @@
 #include "tests/files/PresetFolderTestSupport.h"
 
+#include <unistd.h>
+
 using namespace presetfoldertest;
 
 namespace
@@ -61,8 +63,13 @@ TEST_F(PresetImports, FilesThatAreNoPresetLibrariesAreRefused)
     ASSERT_EQ(x47390_file::ProgramFileWriter(&program).write(programFile), 0);
     const auto textFile = sources.file("notes.snvrpreset");
     textFile.replaceWithText("hello");
+    // Far larger than the memory: refused by its size, unread.
+    const auto hugeFile = sources.file("huge.snvrpreset");
+    ASSERT_TRUE(hugeFile.create());
+    if (::truncate(hugeFile.getFullPathName().toRawUTF8(), (off_t) 1 << 40) != 0)
+        hugeFile.deleteFile(); // a file system without such files: a missing file all the same
 
-    for (const auto& file : {programFile, textFile, sources.file("missing.snvrpreset")})
+    for (const auto& file : {programFile, textFile, hugeFile, sources.file("missing.snvrpreset")})
         EXPECT_FALSE(manager().importPresetFile(file)) << file.getFileName();
     EXPECT_EQ(indexEntries().size(), 0);
     EXPECT_EQ(folderContents(PresetFileManager::getPresetFolder()), juce::StringArray());
