@@ -75,7 +75,7 @@ void layOut(x47390_data::PresetLibrary& libraries, std::vector<ListedPresetLibra
         if (name.isEmpty() || found == records.end() || found->second == nullptr)
             continue;
         if (listed != nullptr)
-            listed->push_back({name, found->second.get()});
+            listed->push_back({name, found->second->getIdentity()});
         libraries.addPresetData(std::move(found->second));
         records.erase(found);
     }
@@ -91,7 +91,7 @@ PresetRecordsByName takeListed(x47390_data::PresetLibrary& libraries, const std:
     const bool known =
         held.size() == listed.size() &&
         std::equal(held.begin(), held.end(), listed.begin(),
-                   [](const auto& record, const ListedPresetLibrary& l) { return record.get() == l.record; });
+                   [](const auto& record, const ListedPresetLibrary& l) { return record->getIdentity() == l.identity; });
     for (size_t i = 0; i < held.size(); ++i)
     {
         if (known && records.count(listed[i].name) == 0)

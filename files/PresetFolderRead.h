@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +41,8 @@ struct PresetFileStamp
 struct ListedPresetLibrary
 {
     juce::String name;
-    const x47390_data::PresetData* record = nullptr;
+    // The record's identity, never its address: a record made later may lie where a listed one lay.
+    std::uint64_t identity = 0;
 };
 
 using PresetRecordsByName = std::map<juce::String, std::unique_ptr<x47390_data::PresetData>>;

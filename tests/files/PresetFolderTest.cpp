@@ -64,3 +64,23 @@ TEST_F(PresetFolder, TheFactoryLibraryLyingThereIsAdoptedNotInstalledAgain)
     EXPECT_EQ(listed(folderContents(PresetFileManager::getPresetFolder())),
               "{PresetFileInformation.xml, SNVR-FACTORY-0001.isnvrpreset, Strings.isnvrpreset}");
 }
+
+// The manager knows the data centre's list by its records. A list that other code filled anew is not its own,
+// even where a new record lies at the address of one it listed, as an allocator may place it.
+TEST_F(PresetFolder, AListFilledAnewIsNotTakenForTheFolders)
+{
+    auto& libraries = x47390_data::DataCenter::getInstance()->getPresetLibrary();
+    ASSERT_TRUE(install("First"));
+    ASSERT_TRUE(install("Second"));
+    ASSERT_EQ(libraries.getNumPresetData(), 2);
+
+    auto records = libraries.takeAll();
+    records[0]->~PresetData();
+    new (records[0].get()) x47390_data::PresetData(*makePreset("Foreign", "Foreign"));
+    for (auto& record : records)
+        libraries.addPresetData(std::move(record));
+    ASSERT_TRUE(install("Third"));
+
+    for (int i = 0; i < libraries.getNumPresetData(); ++i)
+        EXPECT_NE(libraries.getPresetData(i).information.dataID, "Foreign") << "listed as " << i;
+}
