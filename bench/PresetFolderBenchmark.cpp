@@ -4,8 +4,9 @@
 //    again on the worker threads, the records reused; wall and process CPU time per library, the pages it
 //    faulted in and the heap it holds per library;
 //  - the start's read: away from the message thread into the data centre's empty list, new records, the
-//    message loop run meanwhile; wall and process CPU time per library, the longest message-loop slice, and
-//    the time of one import into the full list.
+//    message loop run meanwhile with no window listening; wall and process CPU time per library, the longest
+//    message-loop slice (the list's own part of a step: what a window does with it is bench_preset_window's),
+//    and the time of one import of a library of 500 programs into the full list.
 #include "BenchmarkHarness.h"
 #include "bench/AgainstReference.h"
 #include "bench/BenchPresets.h"
@@ -179,8 +180,9 @@ void reloadPresetFolder(benchmark::State& state)
 
 // The start's read away from the message thread into the data centre's empty list, with the message loop run by
 // slices of 1 ms: wall and CPU time per library from the start of the read to its end, and longest_dispatch_ms,
-// the longest slice, so the longest step the read takes on the message thread (plus at most the slice). Then an
-// import of one more library into the full list: import_ms.
+// the longest slice, so the longest step the read takes on the message thread (plus at most the slice) with no
+// window listening. Then an import of one more library, a copy of the sample file's 500 programs, into the full
+// list: import_ms.
 void readPresetFolderInTheBackground(benchmark::State& state)
 {
     const int libraries = (int) state.range(0);
@@ -214,6 +216,7 @@ void readPresetFolderInTheBackground(benchmark::State& state)
         state.PauseTiming();
         const auto extra = home.getChildFile("extra.snvrpreset");
         x47390_data::PresetData preset;
+        x47390_file::PresetFileReader(&preset).read(sampleFile);
         preset.information.dataID = "BENCH-EXTRA";
         x47390_file::PresetFileWriter(&preset).write(extra);
         state.ResumeTiming();

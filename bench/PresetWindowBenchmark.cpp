@@ -10,6 +10,7 @@
 #include "bench/AgainstReference.h"
 #include "bench/ProgramOnScreen.h"
 #include "data/DataCenter.h"
+#include "files/PresetFileManager.h"
 #include "settings/PreferencesData.h"
 #include "ui/kit/FontLibrary.h"
 #include "ui/presets/PresetListComponent.h"
@@ -22,8 +23,8 @@ namespace
 {
 constexpr int fewLibraries = 100;
 constexpr int manyLibraries = 1000;
-// Libraries a step of a read in the background brings.
-constexpr int librariesPerStep = 10;
+// Libraries a step of a read in the background brings at most.
+constexpr int librariesPerStep = x47390_file::PresetFileManager::maximumListedInOneStep;
 
 juce::File realProgram;
 juce::File scratchFolder;
@@ -80,8 +81,8 @@ void showWindow(benchmark::State& state, int libraries)
     }
 }
 
-// One iteration: 1,000 libraries arrive in steps of ten into an open list with one library open, as a read in the
-// background brings them. A step is what the message thread does for it: the list told, the tree laid out (the
+// One iteration: 1,000 libraries arrive in steps of 16 (the most one step lists) into an open list with one library
+// open, as a read in the background brings them. A step is what the message thread does for it: the list told, the tree laid out (the
 // message loop run for 1 ms, which is counted) and the list painted. The time reported is the whole arrival; the
 // counters the median and the longest step.
 void librariesArrive(benchmark::State& state)
@@ -103,7 +104,7 @@ void librariesArrive(benchmark::State& state)
         for (int done = 0; done < manyLibraries;)
         {
             const auto start = bench::Clock::now();
-            for (const int end = done + librariesPerStep; done < end; ++done)
+            for (const int end = std::min(done + librariesPerStep, manyLibraries); done < end; ++done)
                 presets.addPresetData(std::move(held[(size_t) done]));
             presets.setReadingProgress({done, done < manyLibraries ? manyLibraries : 0});
             list.presetDataChanged();

@@ -121,11 +121,12 @@ private:
 struct Share
 {
     pid_t pid;
-    Clock::time_point start = Clock::now();
-    long long cpuStart;
+    // The counter reads every thread's status first: the stretch starts once that is done.
     WakeUpCounter wakeUps;
+    long long cpuStart;
+    Clock::time_point start = Clock::now();
 
-    explicit Share(pid_t p) : pid(p), cpuStart(cpuNanoseconds(p)), wakeUps(p) {}
+    explicit Share(pid_t p) : pid(p), wakeUps(p), cpuStart(cpuNanoseconds(p)) {}
 
     double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -180,14 +181,16 @@ struct Figures
 
 // Asks for the library until the first request reaches the instrument (the first Ctrl+L may come before the
 // search has found it: the dialog then says so and is closed). The share counts from the key press that
-// started the transfer; null when none did.
+// started the transfer, the pointer moved into the window before; null when none did.
 std::unique_ptr<Share> startReceive(ProgramOnScreen& program, unsigned long window,
                                     simulator::SimulatedInstrument& instrument)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
+        program.movePointerInto(window);
+        pause(50);
         auto share = std::make_unique<Share>(program.getPid());
-        program.pressKeyIn(window, "Control_L", "l");
+        program.pressKey("Control_L", "l");
         if (waitUntil([&] { return instrument.getCount(MessageKind::programRequest) > 0; }, 3000))
             return share;
         if (const auto dialog = program.waitForWindow("Receive Library", 3000))

@@ -367,8 +367,10 @@ void ProgramOnScreen::pressKeyIn(unsigned long window, const char* modifier, con
 {
     movePointerInto(window);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    sendKey(x->display, modifier, key);
+    pressKey(modifier, key);
 }
+
+void ProgramOnScreen::pressKey(const char* modifier, const char* key) { sendKey(x->display, modifier, key); }
 
 void ProgramOnScreen::clickIn(unsigned long window, int px, int py)
 {

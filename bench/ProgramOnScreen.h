@@ -72,6 +72,8 @@ public:
     // window first (to a point, in window coordinates).
     void movePointerInto(unsigned long window, int x = 300, int y = 200);
     void pressKeyIn(unsigned long window, const char* modifier, const char* key);
+    // The key at once, to the window the pointer was moved into before (and has settled in).
+    void pressKey(const char* modifier, const char* key);
     void clickIn(unsigned long window, int x, int y);
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     void closeWindow(unsigned long window);

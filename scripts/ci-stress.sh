@@ -54,16 +54,6 @@ for run in $(seq 1 "$runs"); do
   rm -rf "$clone"
   git clone --quiet --no-hardlinks "$ROOT" "$clone"
   git -C "$clone" checkout --quiet "$commit"
-  # CI finds shared/ beside the clone, as in the real set-up: beside this checkout, or beside the main one of
-  # a worktree.
-  if [ ! -e "$work/shared" ]; then
-    for shared in "$ROOT/../shared" "$(git -C "$ROOT" rev-parse --path-format=absolute --git-common-dir)/../../shared"; do
-      if [ -d "$shared" ]; then
-        ln -s "$(cd "$shared" && pwd)" "$work/shared"
-        break
-      fi
-    done
-  fi
 
   for _ in $(seq 1 "$burners"); do
     "${pin[@]}" bash -c 'while :; do :; done' &

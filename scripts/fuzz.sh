@@ -44,7 +44,7 @@ for target in "${targets[@]}"; do
           *.kbm) { printf '\x80'; cat "$f"; } >"$seeds/$name" ;;
           *) { printf '\x06'; cat "$f"; } >"$seeds/$name" ;;
         esac
-      done < <(find "$ROOT/../shared/testdata" -type f \( -name '*.scl' -o -name '*.kbm' \) -print0) ;;
+      done < <(find "$ROOT/tests/fixtures/scala" -type f \( -name '*.scl' -o -name '*.kbm' \) -print0) ;;
   esac
 done
 

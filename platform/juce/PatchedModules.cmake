@@ -4,7 +4,10 @@
 #
 # The patched files are made anew from the Debian sources on every configure, so applying is idempotent;
 # the copies in the build tree keep their time stamps and only the files that differ are written: configuring
-# again rebuilds nothing. A patch that does not apply stops the configure with the tool's output.
+# again rebuilds nothing. The patched modules' sources also depend on a digest of the patches, written only
+# when it changes: a file that a changed or removed patch no longer touches comes back from the package with
+# the package's old time stamp, which alone would leave the old patched objects in place. A patch that does
+# not apply stops the configure with the tool's output.
 
 find_program(SONAVIRE_PATCH_EXECUTABLE patch REQUIRED)
 
@@ -70,6 +73,15 @@ function(sonavire_patch_juce_modules)
     endif()
   endforeach()
 
+  set(digest "")
+  foreach(patch IN LISTS patches)
+    get_filename_component(name "${patch}" NAME)
+    file(SHA256 "${patch}" hash)
+    string(APPEND digest "${hash}  ${name}\n")
+  endforeach()
+  set(digest_file "${CMAKE_CURRENT_BINARY_DIR}/patches.sha256")
+  file(CONFIGURE OUTPUT "${digest_file}" CONTENT "${digest}")
+
   string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" modules_dir_pattern "${JUCE_MODULES_DIR}")
   foreach(module IN LISTS modules)
     set(excluded "")
@@ -86,7 +98,8 @@ function(sonavire_patch_juce_modules)
     get_target_property(sources ${module} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${modules_dir_pattern}/${module}/" "${copy}/${module}/")
     set_target_properties(${module} PROPERTIES INTERFACE_SOURCES "${sources}")
-    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-idirafter;${PROJECT_SOURCE_DIR}")
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-idirafter;${PROJECT_SOURCE_DIR}"
+                                OBJECT_DEPENDS "${digest_file}")
   endforeach()
 
   foreach(file IN LISTS files)

@@ -269,7 +269,7 @@ TEST(FontsRealProgramStartup, OpensNoFontFileItDoesNotUse)
     const auto pipe = fonts.get().getChildFile("probe.ttf");
     ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
-    // A first start: the window opens centred at its natural width, 872.
+    // A first start: the window opens centred, 940 wide as at every later start.
     testsupport::TemporaryFolder config;
     RealProgram::writePreferences(config.get(), {{"AutoReceive", "0"}});
     RealProgram::Options options;
@@ -291,8 +291,8 @@ TEST(FontsRealProgramStartup, OpensNoFontFileItDoesNotUse)
 
     const auto shot = program.screenshot(window);
     program.keepScreenshot(window, "fonts/first-start");
-    ASSERT_EQ(shot.getWidth(), 872);
-    expectTabsWhole(shot, 872);
+    ASSERT_EQ(shot.getWidth(), 940);
+    expectTabsWhole(shot, 940);
 
     const int writer = open(pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
     const int error = errno;

@@ -530,7 +530,7 @@ TEST_P(UserDayEndToEnd, FromTheFirstStartToTheFaultsOfTheDay)
     program->clickIn(importDialog, {96 + 44, 65 + 12}); // the Scala file's import button
     const auto scalaChooser = dialog("Import a Scala scale into the user scale", "import-scala-chooser");
     ASSERT_NE(scalaChooser, 0u);
-    const auto scala = testsupport::sharedTestDataFolder().getChildFile("scala/tuning-library/12-intune.scl");
+    const auto scala = testsupport::scalaLibraryFolder().getChildFile("12-intune.scl");
     ASSERT_TRUE(scala.existsAsFile()) << scala.getFullPathName();
     program->chooseInChooser(scalaChooser, scala);
     ASSERT_TRUE(program->waitUntil([&] { return program->getWindows().size() == 2; })) << "back in the dialog";

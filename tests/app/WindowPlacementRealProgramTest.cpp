@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace
@@ -201,33 +202,48 @@ TEST_P(WindowPlacementRealProgram, StoredPositionsOutOfReachAreBroughtOntoTheScr
     }
 }
 
-// The stored-bounds cases of the start-up on both desktops: a stored position and its clamped height are
-// kept exactly, and a negative coordinate centres the window, at its natural width, on the screen.
-TEST_P(WindowPlacementRealProgram, StoredBoundsAreClampedAndANegativePositionCentres)
+// The stored-bounds cases of the start-up on both desktops: a first start centres the window 940 wide, a stored
+// position and its clamped height are kept exactly, and a negative coordinate centres the window with the stored
+// height. Whatever the first start gave, the next one opens the window where and as large as it was left.
+TEST_P(WindowPlacementRealProgram, StoredBoundsAreClampedAndTheNextStartKeepsThem)
 {
-    const std::pair<juce::Rectangle<int>, juce::Rectangle<int>> storedAndShown[] = {
-        {{100, 80, 940, 2000}, {100, 80, 940, 1400}},
-        {{100, 80, 940, 100}, {100, 80, 940, 620}},
-        {{-8, 80, 940, 700}, screen.withSizeKeepingCentre(872, 700)},
-    };
-    for (const auto& [stored, shown] : storedAndShown)
+    struct Case
     {
-        SCOPED_TRACE(stored.toString());
+        const char* what;
+        std::optional<juce::Rectangle<int>> stored;
+        juce::Rectangle<int> shown;
+    };
+    const Case cases[] = {
+        // The content's own size is 870 by 640: the window takes its height, with the toolkit's title bar.
+        {"first start", std::nullopt, screen.withSizeKeepingCentre(940, 668)},
+        {"too tall", juce::Rectangle<int>(100, 80, 940, 2000), {100, 80, 940, 1400}},
+        {"too short", juce::Rectangle<int>(100, 80, 940, 100), {100, 80, 940, 620}},
+        {"negative x", juce::Rectangle<int>(-8, 80, 940, 700), screen.withSizeKeepingCentre(940, 700)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         testsupport::TemporaryFolder config;
-        ASSERT_TRUE(RealProgram::writePreferences(config.get(), {{"MainWindowPositionX", juce::String(stored.getX())},
-                                                                 {"MainWindowPositionY", juce::String(stored.getY())},
-                                                                 {"MainWindowHeight", juce::String(stored.getHeight())},
-                                                                 {"AutoReceive", "0"}}));
-        RealProgram program(options(config.get()));
-        const auto main = program.waitForMainWindow();
-        ASSERT_NE(main, 0u) << program.getOutput();
-        EXPECT_EQ(settledBounds(program, main, shown), shown);
-        ASSERT_EQ(program.closeAndWaitForExit(main), 0) << program.getOutput();
-        const auto entries = storedEntries(program.getPreferencesFile());
-        for (const auto& expected :
-             {"MainWindowPositionX=" + juce::String(shown.getX()), "MainWindowPositionY=" + juce::String(shown.getY()),
-              "MainWindowHeight=" + juce::String(shown.getHeight())})
-            EXPECT_TRUE(entries.contains(expected)) << expected << " in " << entries.joinIntoString(" ");
+        std::vector<std::pair<juce::String, juce::String>> preferences = {{"AutoReceive", "0"}};
+        if (c.stored)
+            preferences.insert(preferences.end(), {{"MainWindowPositionX", juce::String(c.stored->getX())},
+                                                   {"MainWindowPositionY", juce::String(c.stored->getY())},
+                                                   {"MainWindowHeight", juce::String(c.stored->getHeight())}});
+        ASSERT_TRUE(RealProgram::writePreferences(config.get(), preferences));
+        for (int start = 1; start <= 2; ++start)
+        {
+            SCOPED_TRACE("start " + juce::String(start));
+            RealProgram program(options(config.get()));
+            const auto main = program.waitForMainWindow();
+            ASSERT_NE(main, 0u) << program.getOutput();
+            EXPECT_EQ(settledBounds(program, main, c.shown), c.shown);
+            ASSERT_EQ(program.closeAndWaitForExit(main), 0) << program.getOutput();
+            const auto entries = storedEntries(program.getPreferencesFile());
+            for (const auto& expected : {"MainWindowPositionX=" + juce::String(c.shown.getX()),
+                                         "MainWindowPositionY=" + juce::String(c.shown.getY()),
+                                         "MainWindowHeight=" + juce::String(c.shown.getHeight())})
+                EXPECT_TRUE(entries.contains(expected)) << expected << " in " << entries.joinIntoString(" ");
+        }
     }
 }
 

@@ -8,10 +8,7 @@ using x47390_file::ScalaDataImporter;
 // Scala files written by other programs (tuning-library, MIT licence), good ones and damaged ones.
 namespace
 {
-juce::File tuningLibrary()
-{
-    return testsupport::sharedTestDataFolder().getChildFile("scala/tuning-library");
-}
+juce::File tuningLibrary() { return testsupport::scalaLibraryFolder(); }
 
 juce::String relativeName(const juce::File& file)
 {

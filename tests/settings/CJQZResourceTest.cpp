@@ -172,6 +172,7 @@ TEST(ShippedLocalisationTable, HoldsTheTextsTheProgramAsksFor)
         "CommonOK",
         "CommonErrorDialogTitle",
         "ConnectionErrorFailedToOpenPort",
+        "ConnectionErrorFailedToOpenFoundPort",
         "ConnectionErrorNotFoundsonavire",
         "MidiCommunicationNoError",
         "MidiCommunicationCanceled",

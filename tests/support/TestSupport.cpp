@@ -24,10 +24,7 @@ juce::File fixturesFolder()
     return folderFromEnvironment("SONAVIRE_TEST_DATA", SONAVIRE_FIXTURES_DIR);
 }
 
-juce::File sharedTestDataFolder()
-{
-    return folderFromEnvironment("SONAVIRE_SHARED_TESTDATA", SONAVIRE_SHARED_TESTDATA_DIR);
-}
+juce::File scalaLibraryFolder() { return fixturesFolder().getChildFile("scala/tuning-library"); }
 
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs)
 {

@@ -12,8 +12,8 @@ namespace testsupport
 // Folder of our own fixtures (tests/fixtures).
 juce::File fixturesFolder();
 
-// Folder of the shared real-world test files (../shared/testdata).
-juce::File sharedTestDataFolder();
+// Scala files written by other programs (tests/fixtures/scala/tuning-library, MIT licence: its LICENSE.md).
+juce::File scalaLibraryFolder();
 
 // The address sanitizer makes a build several times slower, the real program's start above all (the program is
 // built as the tests are).

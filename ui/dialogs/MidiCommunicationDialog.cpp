@@ -202,13 +202,17 @@ void MidiCommunicationDialog::connectionSettled(MidiDeviceManager::Connection co
         return;
     }
     portsFailed = connection == MidiDeviceManager::Connection::portsFailed;
+    searchedPorts = MidiDeviceManager::getInstance()->isAutoScan;
     triggerAsyncUpdate();
 }
 
 void MidiCommunicationDialog::showOpenError()
 {
-    statusLabel->setText(localised(portsFailed ? "ConnectionErrorFailedToOpenPort" : "ConnectionErrorNotFoundsonavire"),
-                         juce::dontSendNotification);
+    // With automatic search there are no port settings to check: the instrument went, or its cable.
+    const char* key = !portsFailed    ? "ConnectionErrorNotFoundsonavire"
+                      : searchedPorts ? "ConnectionErrorFailedToOpenFoundPort"
+                                      : "ConnectionErrorFailedToOpenPort";
+    statusLabel->setText(localised(key), juce::dontSendNotification);
     detailBox->setText({}, false);
     okButton->setButtonText(localised("CommonOK"));
     showOkButton();

@@ -82,9 +82,10 @@ private:
     bool success = false;
     bool appeared = false;
     bool closeWhenFinished = false;
-    bool running = false;     // from the thread's start until its end has been reported
-    bool searching = false;   // waits for an instrument search before it can open the ports
-    bool portsFailed = false; // else the instrument was not found
+    bool running = false;       // from the thread's start until its end has been reported
+    bool searching = false;     // waits for an instrument search before it can open the ports
+    bool portsFailed = false;   // else the instrument was not found
+    bool searchedPorts = false; // the ports that failed were found by a search, not chosen in Preferences
 
     std::unique_ptr<ui::ProgressBarComponent> progressBar;
     std::unique_ptr<juce::TextButton> okButton;

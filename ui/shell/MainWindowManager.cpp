@@ -20,9 +20,10 @@ MainWindowPlacement computeMainWindowPlacement(int storedX, int storedY, int sto
     if (storedX < 0 || storedY < 0)
     {
         placement.centred = true;
-        // The height stays as stored, but a window needs one.
+        // The height stays as stored, but a window needs one. The width is the one every later start gives
+        // (the content's own is narrower than the pages it shows).
         const int height = storedHeight > 0 ? storedHeight : currentBounds.getHeight();
-        placement.bounds = mainScreen.withSizeKeepingCentre(currentBounds.getWidth(), height);
+        placement.bounds = mainScreen.withSizeKeepingCentre(mainWindowWidth, height);
         return placement;
     }
 

@@ -17,13 +17,14 @@ struct MainWindowPlacement
     bool centred = false; // no stored position: centred, resizable without limits
 };
 
-// The window is 940 wide with the height kept between 620 and 1400 once a position is stored.
+// The window is 940 wide from the first start on, with the height kept between 620 and 1400 once a position
+// is stored.
 constexpr int mainWindowWidth = 940;
 constexpr int mainWindowMinimumHeight = 620;
 constexpr int mainWindowMaximumHeight = 1400;
 
 // A negative stored coordinate centres the window on the main screen (the first of the screens'
-// usable areas) at its current width and the stored height; otherwise the window goes to the stored
+// usable areas), 940 wide with the stored height (else its current one); otherwise the window goes to the stored
 // position, 940 wide, the height clamped, and brought onto the screens with the window manager's frame
 // (bringOntoScreens): a screen that is gone, or a position stored at another scale, leaves no window out of
 // reach.

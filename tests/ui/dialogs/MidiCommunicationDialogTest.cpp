@@ -376,6 +376,8 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
     enum class Setup
     {
         connected,
+        connectedInstrumentGone,
+        scanConnectedInstrumentGone,
         scanFound,
         scanFoundBadOutput,
         scanNotFound,
@@ -398,7 +400,12 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
     const Case cases[] = {
         {"connected", Setup::connected, true, nullptr, 0},
         {"auto-scan found", Setup::scanFound, true, nullptr, 0},
-        {"auto-scan found, output fails", Setup::scanFoundBadOutput, false, "ConnectionErrorFailedToOpenPort", 0},
+        // With automatic search the user has no port settings to check: the error says what helps instead.
+        {"auto-scan found, output fails", Setup::scanFoundBadOutput, false, "ConnectionErrorFailedToOpenFoundPort", 0},
+        {"auto-scan connected, instrument gone since", Setup::scanConnectedInstrumentGone, false,
+         "ConnectionErrorFailedToOpenFoundPort", 0},
+        {"named ports connected, instrument gone since", Setup::connectedInstrumentGone, false,
+         "ConnectionErrorFailedToOpenPort", 0},
         // The instrument may have been switched on since: the transfer searches again and runs.
         {"auto-scan not found", Setup::scanNotFound, true, nullptr, 1},
         {"auto-scan not found, still off", Setup::scanNotFoundInstrumentOff, false, "ConnectionErrorNotFoundsonavire",
@@ -428,6 +435,16 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
             ASSERT_TRUE(manager->getMidi().openOutput(1));
             manager->isConnected = true;
             manager->midiInPortName = "nothing";
+            break;
+        case Setup::connectedInstrumentGone:
+        case Setup::scanConnectedInstrumentGone:
+            manager->isAutoScan = c.setup == Setup::scanConnectedInstrumentGone;
+            manager->isScanDone = manager->isAutoScan;
+            manager->getScanner().isFound = manager->isAutoScan;
+            ASSERT_TRUE(manager->getMidi().openInput(1));
+            ASSERT_TRUE(manager->getMidi().openOutput(1));
+            manager->isConnected = true;
+            attached.reset();
             break;
         case Setup::scanFound:
         case Setup::scanFoundBadOutput:
@@ -481,7 +498,10 @@ TEST_F(CommunicationDialogTest, PortOpeningDecisions)
 
         EXPECT_EQ(result, c.runs ? 0 : 1);
         EXPECT_EQ(probe.executions, c.runs ? 1 : 0);
-        EXPECT_EQ(manager->isConnected, c.runs);
+        // Ports whose instrument went stay wanted, to be found again by name.
+        const bool wasConnected =
+            c.setup == Setup::connectedInstrumentGone || c.setup == Setup::scanConnectedInstrumentGone;
+        EXPECT_EQ(manager->isConnected, c.runs || wasConnected);
         EXPECT_EQ(manager->getMidi().isInputOpen(), c.runs);
         EXPECT_EQ(manager->getMidi().isOutputOpen(), c.runs);
         if (c.runs)

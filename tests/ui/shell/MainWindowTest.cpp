@@ -63,10 +63,11 @@ TEST(MainWindowPlacement, FollowsTheStoredPositionAndHeight)
     const juce::Rectangle<int> second(1280, 0, 1920, 1080);
     const juce::Rectangle<int> current(0, 0, 872, 668);
     const Case cases[] = {
-        {"first start", -1, -1, 668, {screen}, {204, 178, 872, 668}, true},
-        {"negative x: centred, height kept", -20, 300, 700, {screen}, {204, 162, 872, 700}, true},
-        {"negative y: centred, not clamped", 100, -1, 2000, {screen}, {204, -488, 872, 2000}, true},
-        {"no usable height: the window's own", -1, -1, 0, {screen}, {204, 178, 872, 668}, true},
+        // Centred 940 wide, as every later start places it, whatever the content's own width.
+        {"first start", -1, -1, 668, {screen}, {170, 178, 940, 668}, true},
+        {"negative x: centred, height kept", -20, 300, 700, {screen}, {170, 162, 940, 700}, true},
+        {"negative y: centred, not clamped", 100, -1, 2000, {screen}, {170, -488, 940, 2000}, true},
+        {"no usable height: the window's own", -1, -1, 0, {screen}, {170, 178, 940, 668}, true},
         {"stored position: 940 wide", 100, 50, 700, {screen}, {100, 50, 940, 700}, false},
         {"too tall", 100, 50, 2000, {screen}, {100, 50, 940, 1400}, false},
         {"too short", 100, 50, 100, {screen}, {100, 50, 940, 620}, false},
