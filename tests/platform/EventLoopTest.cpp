@@ -311,15 +311,27 @@ TEST(EventLoop, KeysTypedIntoADialogAsItEndsGoToTheWindowBelow)
 // the transfer under it closed itself at once): the toolkit still counts the control below as focused, and the X
 // server's keyboard must go back to the window below all the same. Before, it stayed with the dialog's window, and
 // went nowhere once that had gone. Where the user has gone on to another program's window meanwhile, it stays there:
-// what is typed there is not meant for this program.
+// what is typed there is not meant for this program. Also when the dialog took the keyboard itself, so that the field
+// has to be given it again: it is, within the program alone (before, its window took the server's keyboard from the
+// other program with it).
 TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display";
 
-    for (const bool anotherProgram : {false, true})
+    const struct
     {
-        SCOPED_TRACE(anotherProgram ? "the keyboard in another program's window" : "the keyboard in the dialog");
+        const char* name;
+        bool dialogTookIt; // as the program's dialogs do, else the window manager gave it
+        bool anotherProgram;
+    } cases[] = {
+        {"the keyboard in the dialog", false, false},
+        {"the keyboard in another program's window", false, true},
+        {"the keyboard in another program's window, after the dialog's", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         struct MainWindow : juce::TopLevelWindow
         {
             MainWindow() : juce::TopLevelWindow("Main", false)
@@ -346,11 +358,25 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         dialog.setVisible(true);
         dialog.enterModalState(false);
         const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+        // Only a mapped window can be given the keyboard.
+        ASSERT_TRUE(testsupport::runMessageLoopUntil(
+            [&]
+            {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(others, dialogWindow, &attributes) != 0
+                       && attributes.map_state == IsViewable;
+            }));
         juce::MessageManager::callAsync(
             [&]
             {
-                XSetInputFocus(others, dialogWindow, RevertToParent, CurrentTime);
-                if (anotherProgram)
+                if (c.dialogTookIt)
+                {
+                    dialog.setWantsKeyboardFocus(true);
+                    dialog.grabKeyboardFocus();
+                }
+                else
+                    XSetInputFocus(others, dialogWindow, RevertToParent, CurrentTime);
+                if (c.anotherProgram)
                     XSetInputFocus(others, otherWindow, RevertToParent, CurrentTime);
                 XSync(others, False);
                 dialog.exitModalState(0);
@@ -360,7 +386,8 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         ::Window focused = 0;
         int revert = 0;
         XGetInputFocus(others, &focused, &revert);
-        EXPECT_EQ(focused, anotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
+        EXPECT_EQ(focused, c.anotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
+        EXPECT_TRUE(below.field.hasKeyboardFocus(false));
         XCloseDisplay(others);
     }
 }
