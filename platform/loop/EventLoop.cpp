@@ -61,6 +61,10 @@ int dispatchDepth = 0;
 // the state's result. The window events that came after the state ended (the keys typed into the window below
 // the closed dialog) wait until the loop has returned, and until the messages posted meanwhile have been handled:
 // handed out inside it, they were taken for keys typed during the dialog.
+// They cannot starve: messages are never held, and every hold ends with one. The loop's result is a message the modal
+// manager posts once the state has ended (also when the component was deleted); each release is a message posted
+// behind a finite queue, and what that queue posts in turn comes after it. Where no loop of ours runs then, the
+// release hands the events out itself.
 bool windowEventsHeld()
 {
     if (releasesPending > 0)
@@ -361,6 +365,10 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
     for (auto* target : {lastFocus.get(), owner.get()})
         if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
         {
+            // The window's own focus event may come after this, even long after (the server's keyboard stayed
+            // elsewhere); patch 17 then leaves the focus here. That is safe: the toolkit would only move it to the
+            // component that had it at the window's last focus loss, or to the window, while this one has been told
+            // already that it has the keyboard, and the focus callbacks have run.
             giveKeyboardBack(*target, mayTakeServerKeyboard);
             // The toolkit asks the server for the keyboard only when its own focus moves. A dialog that ended before
             // the program had seen it take the keyboard (a window manager gave it, the transfer closed itself at
