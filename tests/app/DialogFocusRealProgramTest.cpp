@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using testsupport::RealProgram;
 using simulator::MessageKind;
@@ -149,42 +150,67 @@ TEST_P(DialogFocusRealProgram, TheKeyTypedRightAfterEscapeReachesTheMainWindow)
 
 // A transfer's dialog that closes by itself while the user types in another program's window leaves the keyboard
 // there: what is typed next reaches that window, and nothing of it the program (Ctrl+P would show the preset window,
-// Return open the name editor, Down move the selection). The program table, where the receive was asked for, has
-// the keys once the user comes back to the main window: Return opens its name editor.
+// Return open the name editor or press a button). Where the receive was asked for has the keys once the user comes
+// back to the main window: the program table, whose Return opens the name editor, or the header's RECEIVE ALL, which
+// its command disabled during the dialog and then enabled again.
 TEST_P(DialogFocusRealProgram, ADialogThatClosesByItselfLeavesTheKeyboardWithAnotherProgram)
 {
     auto program = start(false);
     ASSERT_NE(window, 0u);
     const auto other = program->openWindowOfAnotherProgram();
     ASSERT_NE(other, 0u);
+
+    const auto receiveWhileTheUserIsElsewhere = [&](const std::function<void()>& askForIt)
     {
-        const testsupport::HeldAnswers answers(instrument, {MessageKind::programRequest});
-        program->pressKeyIn(window, "ctrl+l");
-        const auto receiving = program->waitForTitle("Receive Library");
-        ASSERT_NE(receiving, 0u) << program->getOutput();
-        // The program sees its dialog take the keyboard, then the user go to the other window.
-        ASSERT_TRUE(program->focusWindow(receiving));
-        ASSERT_TRUE(program->waitUntilHandled(receiving));
-        ASSERT_TRUE(program->focusWindow(other));
-        ASSERT_TRUE(program->waitUntilHandled(receiving));
+        const int octavesBefore = instrument.getCount(MessageKind::octaveRequest);
+        {
+            const testsupport::HeldAnswers answers(instrument, {MessageKind::programRequest});
+            askForIt();
+            const auto receiving = program->waitForTitle("Receive Library");
+            ASSERT_NE(receiving, 0u) << program->getOutput();
+            // The program sees its dialog take the keyboard, then the user go to the other window.
+            ASSERT_TRUE(program->focusWindow(receiving));
+            ASSERT_TRUE(program->waitUntilHandled(receiving));
+            ASSERT_TRUE(program->focusWindow(other));
+            ASSERT_TRUE(program->waitUntilHandled(receiving));
+        }
+        ASSERT_TRUE(program->waitUntil(
+            [&] { return instrument.getCount(MessageKind::octaveRequest) == octavesBefore + 6; },
+            2 * testsupport::hangMs))
+            << program->getOutput();
+        ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+        ASSERT_TRUE(program->waitUntilAtRest());
+        EXPECT_EQ(program->getFocusedWindow(), other) << program->describeDesktop();
+
+        program->takeKeysTypedInto(other);
+        for (const auto* key : {"ctrl+p", "Return"})
+            program->pressKey(key);
+        EXPECT_EQ(program->takeKeysTypedInto(other), 3) << "Ctrl, P and Return\n" << program->describeDesktop();
+        ASSERT_TRUE(program->waitUntilAtRest());
+        ASSERT_EQ(program->getWindows().size(), 1u) << program->describeDesktop();
+        ASSERT_TRUE(program->focusWindow(window));
+    };
+
+    {
+        SCOPED_TRACE("Ctrl+L in the program table");
+        ASSERT_NO_FATAL_FAILURE(receiveWhileTheUserIsElsewhere([&] { program->pressKeyIn(window, "ctrl+l"); }));
+        program->pressKey("Return");
+        typeName(*program, "Back", "back from another program's window");
     }
-    ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::octaveRequest) == 6; },
-                                   2 * testsupport::hangMs))
-        << program->getOutput();
-    ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
-    ASSERT_TRUE(program->waitUntilAtRest());
-    EXPECT_EQ(program->getFocusedWindow(), other) << program->describeDesktop();
-
-    program->takeKeysTypedInto(other);
-    for (const auto* key : {"ctrl+p", "Return", "Down"})
-        program->pressKey(key);
-    EXPECT_EQ(program->takeKeysTypedInto(other), 4) << "Ctrl, P, Return and Down\n" << program->describeDesktop();
-    ASSERT_TRUE(program->waitUntilAtRest());
-    EXPECT_EQ(program->getWindows().size(), 1u) << program->describeDesktop();
-
-    ASSERT_TRUE(program->focusWindow(window));
-    program->pressKey("Return");
-    typeName(*program, "Back", "back from another program's window");
+    {
+        SCOPED_TRACE("the header's RECEIVE ALL");
+        // Back from the table, Tab reaches the header's last button, then the one before it: RECEIVE ALL.
+        ASSERT_NO_FATAL_FAILURE(receiveWhileTheUserIsElsewhere(
+            [&]
+            {
+                for (const auto* key : {"shift+Tab", "shift+Tab", "space"})
+                    program->pressKey(key);
+            }));
+        // The button has the keys again: Space presses it.
+        program->pressKey("space");
+        EXPECT_NE(program->waitForTitle("Receive Library"), 0u) << program->describeDesktop();
+        EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, DialogFocusRealProgram, ::testing::Values(false, true),

@@ -340,6 +340,7 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
                 field.setBounds(10, 10, 50, 20);
                 addAndMakeVisible(field);
             }
+            void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
             juce::Component field;
         } below;
         KeyWindow dialog;
