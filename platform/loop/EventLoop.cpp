@@ -96,6 +96,18 @@ void holdUntilPostedMessagesHandled()
         });
 }
 
+// The window manager's own window, which it gives the keyboard when no window is to have it (openbox does).
+bool isWindowManagersOwn(::Display* display, ::Window window)
+{
+    const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists(display, "_NET_SUPPORTING_WM_CHECK");
+    if (atom == None)
+        return false;
+    const juce::XWindowSystemUtilities::GetXProperty property(
+        display, juce::X11Symbols::getInstance()->xDefaultRootWindow(display), atom, 0, 1, false, XA_WINDOW);
+    return property.success && property.actualFormat == 32 && property.numItems == 1
+           && *reinterpret_cast<const ::Window*>(property.data) == window;
+}
+
 // The X server's keyboard is with a window of this program (the dialog's, say) or with none, as the server says now
 // (a peer's isFocused asks it too): the program may take it. With another program's window, where the user went
 // while a dialog closed itself, it must stay: keys typed there are not meant for us.
@@ -112,7 +124,8 @@ bool keyboardIsOursOrNobodys()
     ::Window focus = None;
     int revert = 0;
     x11->xGetInputFocus(display, &focus, &revert);
-    return focus == None || focus == PointerRoot || focus == x11->xDefaultRootWindow(display);
+    return focus == None || focus == PointerRoot || focus == x11->xDefaultRootWindow(display)
+           || isWindowManagersOwn(display, focus);
 }
 
 // Set while the keyboard goes back after a dialog and the X server's keyboard may not be taken: the control takes
