@@ -12,13 +12,15 @@
 
 #include <poll.h>
 
-// Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads, and what its
-// X connection asks before each event it hands out (platform/juce/patches/16-...).
+// Where the toolkit keeps the command line that JUCEApplicationBase::getCommandLineParameters reads, what its
+// X connection asks before each event it hands out (platform/juce/patches/16-...), and what a component given the
+// keyboard asks before its window asks the X server for it (18-...).
 namespace juce
 {
 extern const char* const* juce_argv;
 extern int juce_argc;
 extern bool (*juce_windowEventsHeld)();
+extern bool (*juce_serverKeyboardWithheld)();
 } // namespace juce
 
 namespace platform
@@ -59,6 +61,10 @@ int dispatchDepth = 0;
 // the state's result. The window events that came after the state ended (the keys typed into the window below
 // the closed dialog) wait until the loop has returned, and until the messages posted meanwhile have been handled:
 // handed out inside it, they were taken for keys typed during the dialog.
+// They cannot starve: messages are never held, and every hold ends with one. The loop's result is a message the modal
+// manager posts once the state has ended (also when the component was deleted); each release is a message posted
+// behind a finite queue, and what that queue posts in turn comes after it. Where no loop of ours runs then, the
+// release hands the events out itself.
 bool windowEventsHeld()
 {
     if (releasesPending > 0)
@@ -88,6 +94,50 @@ void holdUntilPostedMessagesHandled()
             if (auto* display = toolkitDisplay(); display != nullptr && xEventsWaiting(display))
                 handOutWindowEvents(display);
         });
+}
+
+// The window manager's own window, which it gives the keyboard when no window is to have it (openbox does).
+bool isWindowManagersOwn(::Display* display, ::Window window)
+{
+    const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists(display, "_NET_SUPPORTING_WM_CHECK");
+    if (atom == None)
+        return false;
+    const juce::XWindowSystemUtilities::GetXProperty property(
+        display, juce::X11Symbols::getInstance()->xDefaultRootWindow(display), atom, 0, 1, false, XA_WINDOW);
+    return property.success && property.actualFormat == 32 && property.numItems == 1
+           && *reinterpret_cast<const ::Window*>(property.data) == window;
+}
+
+// The X server's keyboard is with a window of this program (the dialog's, say) or with none, as the server says now
+// (a peer's isFocused asks it too): the program may take it. With another program's window, where the user went
+// while a dialog closed itself, it must stay: keys typed there are not meant for us.
+bool keyboardIsOursOrNobodys()
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (juce::ComponentPeer::getPeer(i)->isFocused())
+            return true;
+    auto* display = toolkitDisplay();
+    if (display == nullptr)
+        return false;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    ::Window focus = None;
+    int revert = 0;
+    x11->xGetInputFocus(display, &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == x11->xDefaultRootWindow(display)
+           || isWindowManagersOwn(display, focus);
+}
+
+// Set while the keyboard goes back after a dialog and the X server's keyboard may not be taken: the control takes
+// the program's focus alone, and has the keys once the user comes back to its window.
+bool serverKeyboardWithheld = false;
+
+bool toolkitMustWithholdServerKeyboard() { return serverKeyboardWithheld; }
+
+void giveKeyboardBack(juce::Component& component, bool mayTakeServerKeyboard)
+{
+    const juce::ScopedValueSetter<bool> withheld(serverKeyboardWithheld, !mayTakeServerKeyboard);
+    component.grabKeyboardFocus();
 }
 
 // X's KeyPress event type: the toolkit's class of that name hides X's.
@@ -132,7 +182,7 @@ private:
         const bool unmoved = juce::Component::getCurrentlyFocusedComponent() == meanwhile.getComponent();
         forget();
         if (unmoved && component.isShowing() && !component.isCurrentlyBlockedByAnotherModalComponent())
-            component.grabKeyboardFocus();
+            giveKeyboardBack(component, keyboardIsOursOrNobodys());
     }
 
     void componentBeingDeleted(juce::Component&) override { forget(); }
@@ -217,24 +267,6 @@ void passKeysOn(::Window from, ::Window to)
         XPutBackEvent(display, &*it); // the toolkit does not load it
 }
 
-// The X server's keyboard is with a window of this program (the dialog's, say) or with none. With another program's
-// window, where the user went while a dialog closed itself, it must stay: keys typed there are not meant for us.
-bool keyboardIsOursOrNobodys()
-{
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (juce::ComponentPeer::getPeer(i)->isFocused())
-            return true;
-    auto* display = toolkitDisplay();
-    if (display == nullptr)
-        return false;
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* x11 = juce::X11Symbols::getInstance();
-    ::Window focus = None;
-    int revert = 0;
-    x11->xGetInputFocus(display, &focus, &revert);
-    return focus == None || focus == PointerRoot || focus == x11->xDefaultRootWindow(display);
-}
-
 ::Window nativeWindowOf(const juce::Component* component)
 {
     auto* peer = component != nullptr ? component->getPeer() : nullptr;
@@ -312,6 +344,7 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
             whenShown();
     }
     juce::juce_windowEventsHeld = toolkitMustHoldWindowEvents;
+    juce::juce_serverKeyboardWithheld = toolkitMustWithholdServerKeyboard;
     auto& loops = runningModalLoops();
     loops.emplace_back(&component);
 
@@ -339,15 +372,21 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
     holdUntilPostedMessagesHandled();
 
     // The window takes the X server's keyboard focus as well: without a window manager nobody else gives it back.
+    // Not from another program, where the user may have gone meanwhile: whether it may is asked as the dialog ends.
+    const bool mayTakeServerKeyboard = keyboardIsOursOrNobodys();
     const ::Window dialogWindow = nativeWindowOf(component.getTopLevelComponent());
     for (auto* target : {lastFocus.get(), owner.get()})
         if (target != nullptr && target->isShowing() && !target->isCurrentlyBlockedByAnotherModalComponent())
         {
-            target->grabKeyboardFocus();
+            // The window's own focus event may come after this, even long after (the server's keyboard stayed
+            // elsewhere); patch 17 then leaves the focus here. That is safe: the toolkit would only move it to the
+            // component that had it at the window's last focus loss, or to the window, while this one has been told
+            // already that it has the keyboard, and the focus callbacks have run.
+            giveKeyboardBack(*target, mayTakeServerKeyboard);
             // The toolkit asks the server for the keyboard only when its own focus moves. A dialog that ended before
             // the program had seen it take the keyboard (a window manager gave it, the transfer closed itself at
             // once) leaves the target counted as focused, while the server's keyboard stays with the dialog.
-            if (auto* peer = target->getPeer(); peer != nullptr && !peer->isFocused() && keyboardIsOursOrNobodys())
+            if (auto* peer = target->getPeer(); peer != nullptr && mayTakeServerKeyboard && !peer->isFocused())
                 peer->grabFocus();
             passKeysOn(dialogWindow, nativeWindowOf(target->getTopLevelComponent()));
             if (target == lastFocus.get() && !target->isEnabled())

@@ -1,5 +1,6 @@
 // Where the keyboard and the mouse go in the real program once a dialog has gone, driven by real X input against
 // the simulated instrument on the MIDI socket bridge, on a bare X server and under a window manager.
+#include "tests/app/HeldAnswers.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 #include "tools/simulator/BridgeInstrumentServer.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 using testsupport::RealProgram;
 using simulator::MessageKind;
@@ -58,6 +60,18 @@ protected:
         program.sendSignal(SIGCONT);
     }
 
+    // In the name editor that has the keyboard: the name replaces the old one, and the instrument is sent the
+    // renamed program.
+    void typeName(RealProgram& program, const juce::String& name, const char* when)
+    {
+        program.pressKey("ctrl+a");
+        program.typeText(name);
+        program.pressKey("Return");
+        EXPECT_TRUE(program.waitUntil([&] { return programName(instrument.getCurrentProgram()) == name; }))
+            << when << ": the instrument's current program is \"" << programName(instrument.getCurrentProgram())
+            << "\"\n" << program.describeDesktop();
+    }
+
     testsupport::TemporaryFolder folder;
     simulator::SimulatedInstrument instrument;
     const juce::String socket = folder.file("instrument.sock").getFullPathName();
@@ -78,19 +92,9 @@ TEST_P(DialogFocusRealProgram, ADoubleClickRenamesRightAfterTheReceiveAtStart)
         << program->getOutput() << " programs received " << instrument.getCount(MessageKind::programRequest);
     ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
 
-    const auto typeName = [&](const juce::String& name, const char* when)
-    {
-        program->pressKey("ctrl+a");
-        program->typeText(name);
-        program->pressKey("Return");
-        EXPECT_TRUE(program->waitUntil([&] { return programName(instrument.getCurrentProgram()) == name; }))
-            << when << ": the instrument's current program is \"" << programName(instrument.getCurrentProgram())
-            << "\"\n" << program->describeDesktop();
-    };
-
     // Two clicks 80 ms apart, as a hand makes them, on the second row's name.
     program->click(window, namePoint(1), 1, 2, 80);
-    typeName("Renamed", "right after the receive");
+    typeName(*program, "Renamed", "right after the receive");
     program->keepScreenshot(window, "focus/" + juce::String(testsupport::desktopName(GetParam())) +
                                         "-renamed-after-the-receive-at-start");
 
@@ -103,7 +107,7 @@ TEST_P(DialogFocusRealProgram, ADoubleClickRenamesRightAfterTheReceiveAtStart)
     program->sendSignal(SIGCONT);
     ASSERT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == window; }))
         << program->describeDesktop();
-    typeName("Again", "from another program's window");
+    typeName(*program, "Again", "from another program's window");
 }
 
 // The key typed right after the one that closed a dialog reaches the main window: after Escape on an error with OK
@@ -142,6 +146,71 @@ TEST_P(DialogFocusRealProgram, TheKeyTypedRightAfterEscapeReachesTheMainWindow)
     program->pressKey("Escape");
     EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
     EXPECT_EQ(instrument.getCount(MessageKind::programWrite), 0);
+}
+
+// A transfer's dialog that closes by itself while the user types in another program's window leaves the keyboard
+// there: what is typed next reaches that window, and nothing of it the program (Ctrl+P would show the preset window,
+// Return open the name editor or press a button). Where the receive was asked for has the keys once the user comes
+// back to the main window: the program table, whose Return opens the name editor, or the header's RECEIVE ALL, which
+// its command disabled during the dialog and then enabled again.
+TEST_P(DialogFocusRealProgram, ADialogThatClosesByItselfLeavesTheKeyboardWithAnotherProgram)
+{
+    auto program = start(false);
+    ASSERT_NE(window, 0u);
+    const auto other = program->openWindowOfAnotherProgram();
+    ASSERT_NE(other, 0u);
+
+    const auto receiveWhileTheUserIsElsewhere = [&](const std::function<void()>& askForIt)
+    {
+        const int octavesBefore = instrument.getCount(MessageKind::octaveRequest);
+        {
+            const testsupport::HeldAnswers answers(instrument, {MessageKind::programRequest});
+            askForIt();
+            const auto receiving = program->waitForTitle("Receive Library");
+            ASSERT_NE(receiving, 0u) << program->getOutput();
+            // The program sees its dialog take the keyboard, then the user go to the other window.
+            ASSERT_TRUE(program->focusWindow(receiving));
+            ASSERT_TRUE(program->waitUntilHandled(receiving));
+            ASSERT_TRUE(program->focusWindow(other));
+            ASSERT_TRUE(program->waitUntilHandled(receiving));
+        }
+        ASSERT_TRUE(program->waitUntil(
+            [&] { return instrument.getCount(MessageKind::octaveRequest) == octavesBefore + 6; },
+            2 * testsupport::hangMs))
+            << program->getOutput();
+        ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+        ASSERT_TRUE(program->waitUntilAtRest());
+        EXPECT_EQ(program->getFocusedWindow(), other) << program->describeDesktop();
+
+        program->takeKeysTypedInto(other);
+        for (const auto* key : {"ctrl+p", "Return"})
+            program->pressKey(key);
+        EXPECT_EQ(program->takeKeysTypedInto(other), 3) << "Ctrl, P and Return\n" << program->describeDesktop();
+        ASSERT_TRUE(program->waitUntilAtRest());
+        ASSERT_EQ(program->getWindows().size(), 1u) << program->describeDesktop();
+        ASSERT_TRUE(program->focusWindow(window));
+    };
+
+    {
+        SCOPED_TRACE("Ctrl+L in the program table");
+        ASSERT_NO_FATAL_FAILURE(receiveWhileTheUserIsElsewhere([&] { program->pressKeyIn(window, "ctrl+l"); }));
+        program->pressKey("Return");
+        typeName(*program, "Back", "back from another program's window");
+    }
+    {
+        SCOPED_TRACE("the header's RECEIVE ALL");
+        // Back from the table, Tab reaches the header's last button, then the one before it: RECEIVE ALL.
+        ASSERT_NO_FATAL_FAILURE(receiveWhileTheUserIsElsewhere(
+            [&]
+            {
+                for (const auto* key : {"shift+Tab", "shift+Tab", "space"})
+                    program->pressKey(key);
+            }));
+        // The button has the keys again: Space presses it.
+        program->pressKey("space");
+        EXPECT_NE(program->waitForTitle("Receive Library"), 0u) << program->describeDesktop();
+        EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, DialogFocusRealProgram, ::testing::Values(false, true),

@@ -311,15 +311,35 @@ TEST(EventLoop, KeysTypedIntoADialogAsItEndsGoToTheWindowBelow)
 // the transfer under it closed itself at once): the toolkit still counts the control below as focused, and the X
 // server's keyboard must go back to the window below all the same. Before, it stayed with the dialog's window, and
 // went nowhere once that had gone. Where the user has gone on to another program's window meanwhile, it stays there:
-// what is typed there is not meant for this program.
+// what is typed there is not meant for this program. Also when the dialog took the keyboard itself, so that the field
+// has to be given it again: it is, within the program alone (before, its window took the server's keyboard from the
+// other program with it). A window manager's own window, where it puts the keyboard when no window is to have it,
+// is nobody's: the keyboard comes back.
 TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display";
 
-    for (const bool anotherProgram : {false, true})
+    enum class Keyboard
     {
-        SCOPED_TRACE(anotherProgram ? "the keyboard in another program's window" : "the keyboard in the dialog");
+        inTheDialog,
+        withAnotherProgram,
+        withTheWindowManager
+    };
+    const struct
+    {
+        const char* name;
+        bool dialogTookIt; // as the program's dialogs do, else the window manager gave it
+        Keyboard atTheEnd;
+    } cases[] = {
+        {"the keyboard in the dialog", false, Keyboard::inTheDialog},
+        {"the keyboard in another program's window", false, Keyboard::withAnotherProgram},
+        {"the keyboard in another program's window, after the dialog's", true, Keyboard::withAnotherProgram},
+        {"the keyboard with the window manager's own window", true, Keyboard::withTheWindowManager},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         struct MainWindow : juce::TopLevelWindow
         {
             MainWindow() : juce::TopLevelWindow("Main", false)
@@ -328,6 +348,7 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
                 field.setBounds(10, 10, 50, 20);
                 addAndMakeVisible(field);
             }
+            void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
             juce::Component field;
         } below;
         KeyWindow dialog;
@@ -337,21 +358,43 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         // The field has the keyboard, the server's too.
         ASSERT_TRUE(giveKeyboardFocus(below.field));
 
-        // The window manager, and another program with a window of its own.
+        // The window manager with a window of its own, and another program with one.
         Display* others = XOpenDisplay(nullptr);
         ASSERT_NE(others, nullptr);
         const auto otherWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), 500, 500, 20, 20, 0, 0, 0);
         XMapWindow(others, otherWindow);
+        const auto managersWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), -100, -100, 1, 1, 0, 0, 0);
+        XMapWindow(others, managersWindow);
+        const auto supportingCheck = XInternAtom(others, "_NET_SUPPORTING_WM_CHECK", False);
+        if (c.atTheEnd == Keyboard::withTheWindowManager)
+            XChangeProperty(others, DefaultRootWindow(others), supportingCheck, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&managersWindow), 1);
         XSync(others, False);
         dialog.setVisible(true);
         dialog.enterModalState(false);
         const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+        // Only a mapped window can be given the keyboard.
+        ASSERT_TRUE(testsupport::runMessageLoopUntil(
+            [&]
+            {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(others, dialogWindow, &attributes) != 0
+                       && attributes.map_state == IsViewable;
+            }));
         juce::MessageManager::callAsync(
             [&]
             {
-                XSetInputFocus(others, dialogWindow, RevertToParent, CurrentTime);
-                if (anotherProgram)
-                    XSetInputFocus(others, otherWindow, RevertToParent, CurrentTime);
+                if (c.dialogTookIt)
+                {
+                    dialog.setWantsKeyboardFocus(true);
+                    dialog.grabKeyboardFocus();
+                }
+                else
+                    XSetInputFocus(others, dialogWindow, RevertToParent, CurrentTime);
+                if (c.atTheEnd != Keyboard::inTheDialog)
+                    XSetInputFocus(others,
+                                   c.atTheEnd == Keyboard::withAnotherProgram ? otherWindow : managersWindow,
+                                   RevertToParent, CurrentTime);
                 XSync(others, False);
                 dialog.exitModalState(0);
             });
@@ -360,7 +403,10 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         ::Window focused = 0;
         int revert = 0;
         XGetInputFocus(others, &focused, &revert);
-        EXPECT_EQ(focused, anotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
+        EXPECT_EQ(focused,
+                  c.atTheEnd == Keyboard::withAnotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
+        EXPECT_TRUE(below.field.hasKeyboardFocus(false));
+        XDeleteProperty(others, DefaultRootWindow(others), supportingCheck);
         XCloseDisplay(others);
     }
 }

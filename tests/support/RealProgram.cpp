@@ -865,6 +865,7 @@ unsigned long RealProgram::openWindowOfAnotherProgram()
     hints.y = top;
     hints.width = hints.height = size;
     XSetWMNormalHints(x->display, window, &hints);
+    XSelectInput(x->display, window, KeyPressMask);
     XMapRaised(x->display, window);
     XSync(x->display, False);
     return waitUntil(
@@ -876,6 +877,19 @@ unsigned long RealProgram::openWindowOfAnotherProgram()
                })
                ? (unsigned long) window
                : 0;
+}
+
+int RealProgram::takeKeysTypedInto(unsigned long windowOfAnotherProgram)
+{
+    if (x->display == nullptr)
+        return 0;
+    // The server has made every key sent before: their events are in the queue.
+    XSync(x->display, False);
+    int keys = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(x->display, (Window) windowOfAnotherProgram, KeyPress, &event))
+        ++keys;
+    return keys;
 }
 
 void RealProgram::nudgeMouse(unsigned long window)

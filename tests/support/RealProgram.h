@@ -161,6 +161,8 @@ public:
     // A small window of another program (a terminal, say) in the screen's bottom right corner, away from the
     // program's windows; it stays until the test ends. focusWindow() gives it the keyboard.
     unsigned long openWindowOfAnotherProgram();
+    // How many key presses that window has been sent since the last call (since it opened at first).
+    int takeKeysTypedInto(unsigned long windowOfAnotherProgram);
     // A small move over the window's top right corner, where hovering changes nothing: the pointer leaves
     // what it clicked, as a user's hand does before the next action.
     void nudgeMouse(unsigned long window);
