@@ -698,9 +698,14 @@ TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
     const auto preferences = program->waitForTitle("Preferences");
     ASSERT_NE(preferences, 0u) << "Ctrl+, from the preset window\n" << program->describeDesktop();
 
-    // Preferences runs: Ctrl+O and Ctrl+L in the preset window open nothing.
-    program->pressKeyIn(presets, "ctrl+o");
-    program->pressKeyIn(presets, "ctrl+l");
+    // Preferences runs: Ctrl+O and Ctrl+L in the preset window open nothing. The program gives the keyboard back
+    // to the dialog as soon as the window it blocks gets it: the keys go at once, wherever they land.
+    for (const auto* keys : {"ctrl+o", "ctrl+l"})
+    {
+        program->focusWindow(presets, 0);
+        program->pressKey(keys);
+        program->nudgeMouse(presets);
+    }
     EXPECT_TRUE(windowsAre(3, presets)) << program->describeDesktop();
     ASSERT_TRUE(program->focusWindow(preferences));
     program->pressKey("Escape");

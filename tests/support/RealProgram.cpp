@@ -836,7 +836,7 @@ juce::File RealProgram::screenshotFolder()
     return juce::File(SONAVIRE_BUILD_DIR).getChildFile("screenshots");
 }
 
-bool RealProgram::focusWindow(unsigned long window)
+bool RealProgram::focusWindow(unsigned long window, int timeoutMs)
 {
     if (x->display == nullptr)
         return false;
@@ -847,7 +847,7 @@ bool RealProgram::focusWindow(unsigned long window)
         int revert = 0;
         XGetInputFocus(x->display, &focus, &revert);
         return focus == (Window) window;
-    });
+    }, timeoutMs);
 }
 
 unsigned long RealProgram::openWindowOfAnotherProgram()

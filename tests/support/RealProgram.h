@@ -156,8 +156,9 @@ public:
     void scrollWheel(unsigned long window, juce::Point<int> position, int steps);
 
     // Gives a window the keyboard as a window manager would, and waits until the window has it; window 0 leaves
-    // no window with the keyboard.
-    bool focusWindow(unsigned long window);
+    // no window with the keyboard. A window that a dialog blocks may have it only for an instant, before the
+    // program gives it to the dialog: pass 0 to look just once.
+    bool focusWindow(unsigned long window, int timeoutMs = hangMs);
     // A small window of another program (a terminal, say) in the screen's bottom right corner, away from the
     // program's windows; it stays until the test ends. focusWindow() gives it the keyboard.
     unsigned long openWindowOfAnotherProgram();
