@@ -1,7 +1,6 @@
 // The running program's preset folder while others change it: preset files handed over by later starts while a
 // watcher, as a sync tool does, puts links in the place of what the import is about to write.
-#include "data/PresetData.h"
-#include "files/PresetFileWriter.h"
+#include "tests/app/PresetFileForTests.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -120,14 +119,7 @@ TEST(PresetFolderRealProgram, AHandedOverPresetNeverLandsOutsideTheFolder)
     ASSERT_TRUE(outside.replaceWithText("export PATH=$HOME/bin:$PATH\n"));
     const auto outsideBefore = bytesOf(outside);
     const auto writePreset = [&](const juce::String& dataID, const juce::String& name)
-    {
-        x47390_data::PresetData preset;
-        preset.information.dataID = dataID;
-        preset.information.name = name;
-        const auto file = files.file(name + ".snvrpreset");
-        EXPECT_EQ(x47390_file::PresetFileWriter(&preset).write(file), 0);
-        return file;
-    };
+    { return testsupport::writePresetFile(files.file(name + ".snvrpreset"), dataID, name); };
     const auto bank = writePreset("BANK", "Bank");
     const auto index = presets.getChildFile("PresetFileInformation.xml");
     const auto entries = [&] { return index.loadFileAsString(); };

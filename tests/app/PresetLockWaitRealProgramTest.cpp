@@ -1,7 +1,6 @@
 // The running program and a preset file handed over while another program holds the preset folder's lock (one on
 // another computer that shares the folder).
-#include "data/PresetData.h"
-#include "files/PresetFileWriter.h"
+#include "tests/app/PresetFileForTests.h"
 #include "tests/support/RealProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,14 +23,7 @@ TEST(PresetLockWaitRealProgram, AHandedOverImportWaitsWithTheWindowsRunningUntil
     const auto config = files.file("config");
     ASSERT_TRUE(RealProgram::writePreferences(config, {{"AutoReceive", "0"}}));
     const auto writePreset = [&](const juce::String& dataID)
-    {
-        x47390_data::PresetData preset;
-        preset.information.dataID = dataID;
-        preset.information.name = dataID;
-        const auto file = files.file(dataID + ".snvrpreset");
-        EXPECT_EQ(x47390_file::PresetFileWriter(&preset).write(file), 0);
-        return file;
-    };
+    { return testsupport::writePresetFile(files.file(dataID + ".snvrpreset"), dataID, dataID); };
 
     RealProgram first(RealProgram::Options{{}, config});
     const auto window = first.waitForMainWindow();
