@@ -865,7 +865,7 @@ unsigned long RealProgram::openWindowOfAnotherProgram()
     hints.y = top;
     hints.width = hints.height = size;
     XSetWMNormalHints(x->display, window, &hints);
-    XSelectInput(x->display, window, KeyPressMask);
+    XSelectInput(x->display, window, KeyPressMask | FocusChangeMask);
     XMapRaised(x->display, window);
     XSync(x->display, False);
     return waitUntil(
@@ -890,6 +890,23 @@ int RealProgram::takeKeysTypedInto(unsigned long windowOfAnotherProgram)
     while (XCheckTypedWindowEvent(x->display, (Window) windowOfAnotherProgram, KeyPress, &event))
         ++keys;
     return keys;
+}
+
+int RealProgram::takeFocusLossesOf(unsigned long windowOfAnotherProgram)
+{
+    if (x->display == nullptr)
+        return 0;
+    XSync(x->display, False);
+    int losses = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(x->display, (Window) windowOfAnotherProgram, FocusOut, &event))
+        if ((event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
+            ++losses;
+    // The window's gains only fill the queue.
+    while (XCheckTypedWindowEvent(x->display, (Window) windowOfAnotherProgram, FocusIn, &event))
+        ;
+    return losses;
 }
 
 void RealProgram::nudgeMouse(unsigned long window)
