@@ -411,6 +411,134 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
     }
 }
 
+// A dialog that opens by itself (a receive at start, after the search) while the user types in another program's
+// window leaves the keyboard there, and tells a window manager not to give it the dialog as it maps
+// (_NET_WM_USER_TIME 0): its controls take the program's focus alone, at once and later (the OK that a transfer's
+// report shows). A click on the dialog gives it the keyboard, and its controls take it as usual then. A dialog that
+// ends before the user came to it leaves the keyboard with the other program too. Opened while a window of ours
+// has the keyboard, the dialog takes it as it always did.
+TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenClicked)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    const struct
+    {
+        const char* name;
+        bool elsewhereAtOpen;
+        bool clicked;
+    } cases[] = {
+        {"the keyboard in our window", false, false},
+        {"the keyboard in another program's window, the dialog ends by itself", true, false},
+        {"the keyboard in another program's window, then the user clicks the dialog", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FocusWindow below;
+        struct Dialog : juce::TopLevelWindow
+        {
+            Dialog() : juce::TopLevelWindow("Dialog", false)
+            {
+                first.setBounds(10, 10, 30, 20);
+                second.setBounds(50, 10, 30, 20);
+                addAndMakeVisible(first);
+                addAndMakeVisible(second);
+                setBounds(150, 150, 100, 60);
+                addToDesktop(getDesktopWindowStyleFlags());
+            }
+            void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
+            Field first, second;
+        } dialog;
+        ASSERT_TRUE(giveKeyboardFocus(below.table));
+
+        Display* others = XOpenDisplay(nullptr);
+        ASSERT_NE(others, nullptr);
+        const auto otherWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), 500, 500, 20, 20, 0, 0, 0);
+        XMapWindow(others, otherWindow);
+        XSync(others, False);
+        if (c.elsewhereAtOpen)
+            ASSERT_TRUE(dispatchUntil(
+                [&]
+                {
+                    XSetInputFocus(others, otherWindow, RevertToParent, CurrentTime);
+                    XSync(others, False);
+                    return !below.getPeer()->isFocused();
+                }));
+        const auto serverFocus = [&]
+        {
+            ::Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(others, &focused, &revert);
+            return focused;
+        };
+
+        ::Window atOpen = 0, afterALaterControl = 0, afterTheClick = 0;
+        std::vector<unsigned long> userTime;
+        bool laterControlFocused = false, firstFocusedAfterTheClick = false;
+        juce::MessageManager::callAsync(
+            [&]
+            {
+                auto* peer = dialog.getPeer();
+                const auto dialogWindow = (::Window) peer->getNativeHandle();
+                // The toolkit's connection has sent its requests once it has an answer.
+                peer->isFocused();
+                atOpen = serverFocus();
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(others, dialogWindow, XInternAtom(others, "_NET_WM_USER_TIME", False), 0, 1,
+                                       False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                        == Success
+                    && data != nullptr)
+                {
+                    if (type == XA_CARDINAL && format == 32 && count == 1)
+                        userTime.push_back(*reinterpret_cast<unsigned long*>(data));
+                    XFree(data);
+                }
+
+                dialog.second.grabKeyboardFocus();
+                peer->isFocused();
+                afterALaterControl = serverFocus();
+                laterControlFocused = dialog.second.hasKeyboardFocus(false);
+
+                if (c.clicked)
+                {
+                    const auto point = dialog.getScreenPosition() + juce::Point<int>(5, 45);
+                    XTestFakeMotionEvent(others, DefaultScreen(others), point.x, point.y, 0);
+                    XTestFakeButtonEvent(others, 1, True, 0);
+                    XTestFakeButtonEvent(others, 1, False, 0);
+                    XSync(others, False);
+                    dispatchUntil([&] { return peer->isFocused(); });
+                    dialog.first.grabKeyboardFocus();
+                    peer->isFocused();
+                    afterTheClick = serverFocus();
+                    firstFocusedAfterTheClick = dialog.first.hasKeyboardFocus(false);
+                }
+                dialog.exitModalState(0);
+            });
+        platform::runModalLoop(dialog, [&] { dialog.first.grabKeyboardFocus(); });
+
+        const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+        EXPECT_EQ(atOpen, c.elsewhereAtOpen ? otherWindow : dialogWindow);
+        EXPECT_EQ(userTime, c.elsewhereAtOpen ? std::vector<unsigned long>{0} : std::vector<unsigned long>{});
+        EXPECT_EQ(afterALaterControl, c.elsewhereAtOpen ? otherWindow : dialogWindow);
+        EXPECT_TRUE(laterControlFocused);
+        if (c.clicked)
+        {
+            EXPECT_EQ(afterTheClick, dialogWindow);
+            EXPECT_TRUE(firstFocusedAfterTheClick);
+        }
+        // Back where the keyboard was when the dialog ended.
+        below.getPeer()->isFocused();
+        EXPECT_EQ(serverFocus(),
+                  c.elsewhereAtOpen && !c.clicked ? otherWindow : (::Window) below.getPeer()->getNativeHandle());
+        EXPECT_TRUE(below.table.hasKeyboardFocus(false));
+        XCloseDisplay(others);
+    }
+}
+
 // The toolkit's focus when a window gets the X keyboard (platform/juce/patches/17-...). After a dialog the program
 // gives the keyboard back itself (to a name editor the user opens at once, say) before the window's own focus event
 // has come. When it comes, the editor keeps the keyboard. Before, the toolkit gave it to the table, which had it when
