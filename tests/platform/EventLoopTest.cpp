@@ -135,18 +135,20 @@ struct Field : juce::Component
     int losses = 0;
 };
 
-// A window with two such controls, shown.
+// A window with two such controls, on the desktop: shown, or left for a modal loop to show.
 struct FocusWindow : juce::TopLevelWindow
 {
-    FocusWindow() : juce::TopLevelWindow("Focus", true)
+    explicit FocusWindow(juce::Rectangle<int> bounds = {100, 100, 200, 120}, bool shown = true)
+        : juce::TopLevelWindow("Focus", true)
     {
         table.setBounds(10, 10, 80, 20);
         editor.setBounds(10, 40, 80, 20);
         addAndMakeVisible(table);
         addAndMakeVisible(editor);
-        setBounds(100, 100, 200, 120);
-        setVisible(true);
+        setBounds(bounds);
+        setVisible(shown);
     }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
     Field table, editor;
 };
 } // namespace
@@ -436,20 +438,7 @@ TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenCli
     {
         SCOPED_TRACE(c.name);
         FocusWindow below;
-        struct Dialog : juce::TopLevelWindow
-        {
-            Dialog() : juce::TopLevelWindow("Dialog", false)
-            {
-                first.setBounds(10, 10, 30, 20);
-                second.setBounds(50, 10, 30, 20);
-                addAndMakeVisible(first);
-                addAndMakeVisible(second);
-                setBounds(150, 150, 100, 60);
-                addToDesktop(getDesktopWindowStyleFlags());
-            }
-            void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
-            Field first, second;
-        } dialog;
+        FocusWindow dialog({150, 150, 100, 80}, false);
         ASSERT_TRUE(giveKeyboardFocus(below.table));
 
         Display* others = XOpenDisplay(nullptr);
@@ -475,7 +464,7 @@ TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenCli
 
         ::Window atOpen = 0, afterALaterControl = 0, afterTheClick = 0;
         std::vector<unsigned long> userTime;
-        bool laterControlFocused = false, firstFocusedAfterTheClick = false;
+        bool editorFocused = false, tableFocusedAfterTheClick = false;
         juce::MessageManager::callAsync(
             [&]
             {
@@ -498,37 +487,37 @@ TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenCli
                     XFree(data);
                 }
 
-                dialog.second.grabKeyboardFocus();
+                dialog.editor.grabKeyboardFocus();
                 peer->isFocused();
                 afterALaterControl = serverFocus();
-                laterControlFocused = dialog.second.hasKeyboardFocus(false);
+                editorFocused = dialog.editor.hasKeyboardFocus(false);
 
                 if (c.clicked)
                 {
-                    const auto point = dialog.getScreenPosition() + juce::Point<int>(5, 45);
+                    const auto point = dialog.getScreenPosition() + juce::Point<int>(3, 3);
                     XTestFakeMotionEvent(others, DefaultScreen(others), point.x, point.y, 0);
                     XTestFakeButtonEvent(others, 1, True, 0);
                     XTestFakeButtonEvent(others, 1, False, 0);
                     XSync(others, False);
                     dispatchUntil([&] { return peer->isFocused(); });
-                    dialog.first.grabKeyboardFocus();
+                    dialog.table.grabKeyboardFocus();
                     peer->isFocused();
                     afterTheClick = serverFocus();
-                    firstFocusedAfterTheClick = dialog.first.hasKeyboardFocus(false);
+                    tableFocusedAfterTheClick = dialog.table.hasKeyboardFocus(false);
                 }
                 dialog.exitModalState(0);
             });
-        platform::runModalLoop(dialog, [&] { dialog.first.grabKeyboardFocus(); });
+        platform::runModalLoop(dialog, [&] { dialog.table.grabKeyboardFocus(); });
 
         const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
         EXPECT_EQ(atOpen, c.elsewhereAtOpen ? otherWindow : dialogWindow);
         EXPECT_EQ(userTime, c.elsewhereAtOpen ? std::vector<unsigned long>{0} : std::vector<unsigned long>{});
         EXPECT_EQ(afterALaterControl, c.elsewhereAtOpen ? otherWindow : dialogWindow);
-        EXPECT_TRUE(laterControlFocused);
+        EXPECT_TRUE(editorFocused);
         if (c.clicked)
         {
             EXPECT_EQ(afterTheClick, dialogWindow);
-            EXPECT_TRUE(firstFocusedAfterTheClick);
+            EXPECT_TRUE(tableFocusedAfterTheClick);
         }
         // Back where the keyboard was when the dialog ended.
         below.getPeer()->isFocused();
