@@ -15,6 +15,7 @@ foreach(_test IN ITEMS
     MainWindowTest.AfterAHeaderButtonsDialogTheButtonHasTheKeyboardAgain
     EventLoop.TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram
     EventLoop.AComponentFocusedBeforeItsWindowsFocusEventKeepsTheKeyboard
+    EventLoop.ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenClicked
     ProgramListComponentTest.F2RenamesTheSelectedRowFromTheKeyboard
     FavoriteKeyboardTest.TabAndTheArrowsReachEverySlotWithTheRing
     FavoriteKeyboardTest.ASlotTakenIsLetGoWhenTheKeyboardLeavesTheLiveSet

@@ -128,11 +128,11 @@ bool keyboardIsOursOrNobodys()
            || isWindowManagersOwn(display, focus);
 }
 
-// Set while the keyboard goes back after a dialog and the X server's keyboard may not be taken: the control takes
-// the program's focus alone, and has the keys once the user comes back to its window.
+// Set while the keyboard goes back after a dialog, or a dialog opens, and the X server's keyboard may not be taken:
+// the control takes the program's focus alone, and has the keys once the user comes to its window.
 bool serverKeyboardWithheld = false;
 
-bool toolkitMustWithholdServerKeyboard() { return serverKeyboardWithheld; }
+bool toolkitMustWithholdServerKeyboard();
 
 void giveKeyboardBack(juce::Component& component, bool mayTakeServerKeyboard)
 {
@@ -194,6 +194,36 @@ bool isDialogRunning()
 {
     const auto& loops = runningModalLoops();
     return !loops.empty() && loops.back() != nullptr && loops.back()->isCurrentlyModal(false);
+}
+
+// What a component given the keyboard, or a window that shows, asks the toolkit first. While a dialog runs, the
+// user may go to another program's window (a receive takes a while): what the dialog does then on its own (the
+// report with its OK at a transfer's end) leaves the keyboard there.
+bool toolkitMustWithholdServerKeyboard()
+{
+    return serverKeyboardWithheld || (isDialogRunning() && !keyboardIsOursOrNobodys());
+}
+
+// A window manager gives a window the keyboard as it maps, unless the window's _NET_WM_USER_TIME is 0 then (EWMH: the
+// user has not asked for it). Left out when the user may have asked: the window manager decides as it always did.
+void tellWindowManagerWhetherAsked(juce::Component& window, bool asked)
+{
+    auto* display = toolkitDisplay();
+    auto* peer = window.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto userTime = juce::XWindowSystemUtilities::Atoms::getCreating(display, "_NET_WM_USER_TIME");
+    const auto handle = (::Window) peer->getNativeHandle();
+    if (asked)
+    {
+        x11->xDeleteProperty(display, handle, userTime);
+        return;
+    }
+    const long never = 0;
+    x11->xChangeProperty(display, handle, userTime, XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(&never), 1);
 }
 
 // What the toolkit's X callback asks before each event it would hand out. A key or a window manager's close that
@@ -337,14 +367,21 @@ int runModalLoop(juce::Component& component, const std::function<void()>& whenSh
                                                                         : findDialogOwner(component));
 
     KeyboardBackWhenEnabled::get().forget();
+    juce::juce_windowEventsHeld = toolkitMustHoldWindowEvents;
+    juce::juce_serverKeyboardWithheld = toolkitMustWithholdServerKeyboard;
     if (!component.isCurrentlyModal(false))
     {
+        // A dialog that opens while the user types in another program's window (it opened by itself: a receive at
+        // start, a file handed over) shows without taking the keyboard from there, by the program or the window
+        // manager; a click gives it.
+        const bool mayTakeServerKeyboard = keyboardIsOursOrNobodys();
+        tellWindowManagerWhetherAsked(*component.getTopLevelComponent(), mayTakeServerKeyboard);
+        const juce::ScopedValueSetter<bool> withheld(serverKeyboardWithheld,
+                                                     serverKeyboardWithheld || !mayTakeServerKeyboard);
         component.enterModalState(true);
         if (whenShown)
             whenShown();
     }
-    juce::juce_windowEventsHeld = toolkitMustHoldWindowEvents;
-    juce::juce_serverKeyboardWithheld = toolkitMustWithholdServerKeyboard;
     auto& loops = runningModalLoops();
     loops.emplace_back(&component);
 

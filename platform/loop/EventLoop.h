@@ -18,7 +18,9 @@ bool dispatchNextEvents(int timeoutMs);
 
 // In place of Component::runModalLoop: enters the component's modal state when it is not modal yet (it shows
 // and takes the keyboard; whenShown then runs), runs until that state ends and returns its result (0 when the
-// program is asked to quit first). However the state ended (a button, a key, the window manager's close), the
+// program is asked to quit first). While another program's window has the keyboard (the dialog opened by itself
+// while the user typed there), the dialog shows without taking it, and its controls take the program's focus
+// alone until the user gives the dialog the keyboard (a click). However the state ended (a button, a key, the window manager's close), the
 // keyboard then goes back to the component that had it before the state was entered, or, when none had, to
 // the window the dialog opened over, also when no window manager does so; a component disabled while the dialog
 // ran (a button whose command it disabled) takes the keyboard back once enabled again. The window events that come after the

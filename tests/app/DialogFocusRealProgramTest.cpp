@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -210,6 +211,107 @@ TEST_P(DialogFocusRealProgram, ADialogThatClosesByItselfLeavesTheKeyboardWithAno
         program->pressKey("space");
         EXPECT_NE(program->waitForTitle("Receive Library"), 0u) << program->describeDesktop();
         EXPECT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+    }
+}
+
+// Dialogs that open by themselves while the user types in another program's window leave the keyboard there, by the
+// program and by the window manager, however long they show and as they end by themselves. Every key typed meanwhile
+// reaches that window (Return or Escape would answer the start's report, Escape cancel a receive, Ctrl+P show the
+// preset window), and the dialog shows above the main window all the same. A click on it gives it the keyboard: its
+// Return then answers it, and the keyboard goes back to the main window.
+TEST_P(DialogFocusRealProgram, DialogsThatOpenByThemselvesLeaveTheKeyboardWithAnotherProgram)
+{
+    std::unique_ptr<RealProgram> program;
+    unsigned long other = 0;
+
+    // The dialog with that title opens, or has opened, by itself; the user has gone to the other window before.
+    const auto opensByItself = [&](const juce::String& title, unsigned long& dialog)
+    {
+        dialog = program->waitForTitle(title);
+        ASSERT_NE(dialog, 0u) << program->getOutput();
+        ASSERT_TRUE(program->waitUntilHandled(dialog));
+        const auto windows = program->getWindows(); // from the bottom of the stack up
+        const auto stackIndex = [&](unsigned long id)
+        {
+            return std::find_if(windows.begin(), windows.end(), [&](const auto& entry) { return entry.first == id; })
+                   - windows.begin();
+        };
+        EXPECT_GT(stackIndex(dialog), stackIndex(window)) << program->describeDesktop();
+
+        program->takeKeysTypedInto(other);
+        for (const auto* key : {"Return", "Escape", "Tab", "ctrl+p"})
+            program->pressKey(key);
+        ASSERT_EQ(program->takeKeysTypedInto(other), 5)
+            << "Return, Escape, Tab, Ctrl and P\n" << program->describeDesktop();
+        ASSERT_TRUE(program->waitUntilHandled(dialog));
+        EXPECT_EQ(program->getTitle(dialog), title) << "still open";
+        EXPECT_EQ(program->getFocusedWindow(), other) << program->describeDesktop();
+        EXPECT_EQ(program->takeFocusLossesOf(other), 0);
+    };
+
+    {
+        SCOPED_TRACE("the start's report");
+        // The start's search gets no answer: once it has waited its time, the receive at start opens its dialog with
+        // the report. The user goes to the other window during the search, while the program is stopped; a start
+        // whose report came first (a busy machine kept the test from running) is tried again.
+        for (int attempt = 0; attempt < 5 && program == nullptr; ++attempt)
+        {
+            instrument.clearLog();
+            instrument.clearFaults();
+            instrument.injectFault(MessageKind::searchRequest, 1, simulator::Fault::silence);
+            auto started = start(true);
+            ASSERT_NE(window, 0u);
+            started->sendSignal(SIGSTOP);
+            other = started->openWindowOfAnotherProgram();
+            ASSERT_NE(other, 0u);
+            ASSERT_TRUE(started->focusWindow(other));
+            const bool beforeTheReport = started->getWindows().size() == 1;
+            started->sendSignal(SIGCONT);
+            if (beforeTheReport)
+                program = std::move(started);
+        }
+        ASSERT_NE(program, nullptr) << "every start showed its report before the test went to another window";
+        program->takeFocusLossesOf(other);
+        unsigned long report = 0;
+        ASSERT_NO_FATAL_FAILURE(opensByItself("Receive Library", report));
+
+        program->click(report, {10, 10});
+        ASSERT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == report; }))
+            << program->describeDesktop();
+        program->pressKey("Return");
+        ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+        EXPECT_EQ(program->takeKeysTypedInto(other), 0);
+        EXPECT_TRUE(program->waitUntil([&] { return program->getFocusedWindow() == window; }))
+            << program->describeDesktop();
+        program.reset();
+    }
+    {
+        SCOPED_TRACE("Receive User Units after Receive Library");
+        instrument.clearLog();
+        instrument.clearFaults();
+        testsupport::HeldAnswers answers(instrument, {MessageKind::programRequest, MessageKind::userSlotHeaderRequest});
+        program = start(true);
+        ASSERT_NE(window, 0u);
+        // The user leaves while Receive Library runs.
+        const auto receiving = program->waitForTitle("Receive Library");
+        ASSERT_NE(receiving, 0u) << program->getOutput();
+        ASSERT_TRUE(program->waitUntilHandled(receiving));
+        other = program->openWindowOfAnotherProgram();
+        ASSERT_NE(other, 0u);
+        ASSERT_TRUE(program->focusWindow(other));
+        ASSERT_TRUE(program->waitUntilHandled(receiving));
+        program->takeFocusLossesOf(other);
+        instrument.releaseAnswers(MessageKind::programRequest);
+
+        unsigned long userUnits = 0;
+        ASSERT_NO_FATAL_FAILURE(opensByItself("Receive User Units", userUnits));
+        answers.release();
+        ASSERT_TRUE(program->waitUntil([&] { return instrument.getCount(MessageKind::userSlotHeaderRequest) == 48; }))
+            << program->getOutput();
+        ASSERT_TRUE(program->waitForMainWindowAlone()) << program->describeDesktop();
+        ASSERT_TRUE(program->waitUntilAtRest());
+        EXPECT_EQ(program->getFocusedWindow(), other) << program->describeDesktop();
+        EXPECT_EQ(program->takeFocusLossesOf(other), 0);
     }
 }
 

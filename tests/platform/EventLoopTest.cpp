@@ -135,18 +135,20 @@ struct Field : juce::Component
     int losses = 0;
 };
 
-// A window with two such controls, shown.
+// A window with two such controls, on the desktop: shown, or left for a modal loop to show.
 struct FocusWindow : juce::TopLevelWindow
 {
-    FocusWindow() : juce::TopLevelWindow("Focus", true)
+    explicit FocusWindow(juce::Rectangle<int> bounds = {100, 100, 200, 120}, bool shown = true)
+        : juce::TopLevelWindow("Focus", true)
     {
         table.setBounds(10, 10, 80, 20);
         editor.setBounds(10, 40, 80, 20);
         addAndMakeVisible(table);
         addAndMakeVisible(editor);
-        setBounds(100, 100, 200, 120);
-        setVisible(true);
+        setBounds(bounds);
+        setVisible(shown);
     }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
     Field table, editor;
 };
 } // namespace
@@ -407,6 +409,121 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
                   c.atTheEnd == Keyboard::withAnotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
         EXPECT_TRUE(below.field.hasKeyboardFocus(false));
         XDeleteProperty(others, DefaultRootWindow(others), supportingCheck);
+        XCloseDisplay(others);
+    }
+}
+
+// A dialog that opens by itself (a receive at start, after the search) while the user types in another program's
+// window leaves the keyboard there, and tells a window manager not to give it the dialog as it maps
+// (_NET_WM_USER_TIME 0): its controls take the program's focus alone, at once and later (the OK that a transfer's
+// report shows). A click on the dialog gives it the keyboard, and its controls take it as usual then. A dialog that
+// ends before the user came to it leaves the keyboard with the other program too. Opened while a window of ours
+// has the keyboard, the dialog takes it as it always did.
+TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenClicked)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display";
+
+    const struct
+    {
+        const char* name;
+        bool elsewhereAtOpen;
+        bool clicked;
+    } cases[] = {
+        {"the keyboard in our window", false, false},
+        {"the keyboard in another program's window, the dialog ends by itself", true, false},
+        {"the keyboard in another program's window, then the user clicks the dialog", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FocusWindow below;
+        FocusWindow dialog({150, 150, 100, 80}, false);
+        ASSERT_TRUE(giveKeyboardFocus(below.table));
+
+        Display* others = XOpenDisplay(nullptr);
+        ASSERT_NE(others, nullptr);
+        const auto otherWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), 500, 500, 20, 20, 0, 0, 0);
+        XMapWindow(others, otherWindow);
+        XSync(others, False);
+        if (c.elsewhereAtOpen)
+            ASSERT_TRUE(dispatchUntil(
+                [&]
+                {
+                    XSetInputFocus(others, otherWindow, RevertToParent, CurrentTime);
+                    XSync(others, False);
+                    return !below.getPeer()->isFocused();
+                }));
+        const auto serverFocus = [&]
+        {
+            ::Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(others, &focused, &revert);
+            return focused;
+        };
+
+        ::Window atOpen = 0, afterALaterControl = 0, afterTheClick = 0;
+        std::vector<unsigned long> userTime;
+        bool editorFocused = false, tableFocusedAfterTheClick = false;
+        juce::MessageManager::callAsync(
+            [&]
+            {
+                auto* peer = dialog.getPeer();
+                const auto dialogWindow = (::Window) peer->getNativeHandle();
+                // The toolkit's connection has sent its requests once it has an answer.
+                peer->isFocused();
+                atOpen = serverFocus();
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                if (XGetWindowProperty(others, dialogWindow, XInternAtom(others, "_NET_WM_USER_TIME", False), 0, 1,
+                                       False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                        == Success
+                    && data != nullptr)
+                {
+                    if (type == XA_CARDINAL && format == 32 && count == 1)
+                        userTime.push_back(*reinterpret_cast<unsigned long*>(data));
+                    XFree(data);
+                }
+
+                dialog.editor.grabKeyboardFocus();
+                peer->isFocused();
+                afterALaterControl = serverFocus();
+                editorFocused = dialog.editor.hasKeyboardFocus(false);
+
+                if (c.clicked)
+                {
+                    const auto point = dialog.getScreenPosition() + juce::Point<int>(3, 3);
+                    XTestFakeMotionEvent(others, DefaultScreen(others), point.x, point.y, 0);
+                    XTestFakeButtonEvent(others, 1, True, 0);
+                    XTestFakeButtonEvent(others, 1, False, 0);
+                    XSync(others, False);
+                    dispatchUntil([&] { return peer->isFocused(); });
+                    dialog.table.grabKeyboardFocus();
+                    peer->isFocused();
+                    afterTheClick = serverFocus();
+                    tableFocusedAfterTheClick = dialog.table.hasKeyboardFocus(false);
+                }
+                dialog.exitModalState(0);
+            });
+        platform::runModalLoop(dialog, [&] { dialog.table.grabKeyboardFocus(); });
+
+        const auto dialogWindow = (::Window) dialog.getPeer()->getNativeHandle();
+        EXPECT_EQ(atOpen, c.elsewhereAtOpen ? otherWindow : dialogWindow);
+        EXPECT_EQ(userTime, c.elsewhereAtOpen ? std::vector<unsigned long>{0} : std::vector<unsigned long>{});
+        EXPECT_EQ(afterALaterControl, c.elsewhereAtOpen ? otherWindow : dialogWindow);
+        EXPECT_TRUE(editorFocused);
+        if (c.clicked)
+        {
+            EXPECT_EQ(afterTheClick, dialogWindow);
+            EXPECT_TRUE(tableFocusedAfterTheClick);
+        }
+        // Back where the keyboard was when the dialog ended.
+        below.getPeer()->isFocused();
+        EXPECT_EQ(serverFocus(),
+                  c.elsewhereAtOpen && !c.clicked ? otherWindow : (::Window) below.getPeer()->getNativeHandle());
+        EXPECT_TRUE(below.table.hasKeyboardFocus(false));
         XCloseDisplay(others);
     }
 }

@@ -865,7 +865,7 @@ unsigned long RealProgram::openWindowOfAnotherProgram()
     hints.y = top;
     hints.width = hints.height = size;
     XSetWMNormalHints(x->display, window, &hints);
-    XSelectInput(x->display, window, KeyPressMask);
+    XSelectInput(x->display, window, KeyPressMask | FocusChangeMask);
     XMapRaised(x->display, window);
     XSync(x->display, False);
     return waitUntil(
@@ -879,17 +879,39 @@ unsigned long RealProgram::openWindowOfAnotherProgram()
                : 0;
 }
 
+namespace
+{
+// Takes the events of the type that the server has sent the window so far out of the queue; how many of them count.
+int takeEventsOf(Display* display, unsigned long window, int type, const std::function<bool(const XEvent&)>& counts)
+{
+    if (display == nullptr)
+        return 0;
+    // The server has sent every event of what was sent to it before: they are in the queue.
+    XSync(display, False);
+    int counted = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, (Window) window, type, &event))
+        if (counts(event))
+            ++counted;
+    return counted;
+}
+} // namespace
+
 int RealProgram::takeKeysTypedInto(unsigned long windowOfAnotherProgram)
 {
-    if (x->display == nullptr)
-        return 0;
-    // The server has made every key sent before: their events are in the queue.
-    XSync(x->display, False);
-    int keys = 0;
-    XEvent event;
-    while (XCheckTypedWindowEvent(x->display, (Window) windowOfAnotherProgram, KeyPress, &event))
-        ++keys;
-    return keys;
+    return takeEventsOf(x->display, windowOfAnotherProgram, KeyPress, [](const XEvent&) { return true; });
+}
+
+int RealProgram::takeFocusLossesOf(unsigned long windowOfAnotherProgram)
+{
+    // Its gains only fill the queue.
+    takeEventsOf(x->display, windowOfAnotherProgram, FocusIn, [](const XEvent&) { return true; });
+    return takeEventsOf(x->display, windowOfAnotherProgram, FocusOut,
+                        [](const XEvent& event)
+                        {
+                            return (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+                                   && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer;
+                        });
 }
 
 void RealProgram::nudgeMouse(unsigned long window)

@@ -164,6 +164,9 @@ public:
     unsigned long openWindowOfAnotherProgram();
     // How many key presses that window has been sent since the last call (since it opened at first).
     int takeKeysTypedInto(unsigned long windowOfAnotherProgram);
+    // How many times that window has lost the keyboard since the last call (since it opened at first); a window
+    // manager's passing grab of the keyboard does not count.
+    int takeFocusLossesOf(unsigned long windowOfAnotherProgram);
     // A small move over the window's top right corner, where hovering changes nothing: the pointer leaves
     // what it clicked, as a user's hand does before the next action.
     void nudgeMouse(unsigned long window);
