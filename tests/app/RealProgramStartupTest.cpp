@@ -1,6 +1,7 @@
 // The real program from start to end, seen from outside: its preferences file, where its window opens,
 // its title, the files named on its command line, a second start, quitting and signals.
 #include "files/PresetFileReader.h"
+#include "settings/ApplicationInfo.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/files/FileSavingTestSupport.h"
 #include "tests/support/RealProgram.h"
@@ -684,9 +685,10 @@ TEST_F(RealProgramStartup, QuitWaitsForTheInstrumentSearchToEnd)
 
 // A quit asked while the start's search runs, by Ctrl+Q or the window's close, ends the program once the search has
 // ended, without the report that no instrument answered. The search waits 1.5 seconds for an answer, which a busy
-// machine may spend on the start alone: a quit counts when the program has handled it before 1.5 seconds have passed
-// since it connected to the instrument (the search cannot have ended by then), and the program is started again when
-// it came too late.
+// machine may spend on the start alone: the quit goes as soon as the main window is on the screen, before the program
+// has handled anything, and waits in its queue while the search begins. It counts when the program has handled it
+// before 1.5 seconds have passed since it connected to the instrument (the search cannot have ended by then), and the
+// program is started again when it came too late.
 TEST_F(RealProgramStartup, AQuitAskedDuringTheStartsSearchEndsTheProgramWithoutTheReport)
 {
     const std::pair<const char*, std::function<void(RealProgram&, unsigned long)>> ways[] = {
@@ -704,11 +706,20 @@ TEST_F(RealProgramStartup, AQuitAskedDuringTheStartsSearchEndsTheProgramWithoutT
             const auto socket = files.file("silent-" + juce::String(++tries) + ".sock");
             FakeInstrument instrument(socket, false); // never answers: the search waits its full time
             RealProgram program(receivingAtStart(tries, socket));
-            const auto window = program.waitForMainWindow();
+            unsigned long window = 0;
+            ASSERT_TRUE(program.waitUntil(
+                [&]
+                {
+                    for (const auto& [shown, title] : program.getWindows())
+                        if (title.startsWith(x47390_application::applicationName))
+                            window = shown;
+                    return window != 0 || !program.isRunning();
+                }));
             ASSERT_NE(window, 0u) << program.getOutput();
             ASSERT_TRUE(program.focusWindow(window));
             quit(program, window);
-            ASSERT_TRUE(program.waitUntilHandled(window));
+            if (!program.waitUntilHandled(window))
+                continue; // the toolkit put another window in its place: the quit went nowhere
             const auto connected = instrument.getFirstConnection();
             if (connected == std::chrono::steady_clock::time_point() ||
                 std::chrono::steady_clock::now() >= connected + std::chrono::milliseconds(1500))
