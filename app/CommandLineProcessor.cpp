@@ -148,11 +148,13 @@ void CommandLineProcessor::process(const juce::String& commandLine)
             open([&file, index] { return loadProgramFile(file, index); });
         break;
     case FileArgument::Kind::preset:
-        // The import says why it could not be done.
-        if (platform::isReadableRegularFile(file))
-            importPresetFileChecked(file);
-        else
-            showReadErrorMessage(file::ReadError::openFile);
+        // The import says itself why it could not be done.
+        open(
+            [&file]
+            {
+                importPresetFileChecked(file);
+                return 0;
+            });
         break;
     case FileArgument::Kind::none:
         break;

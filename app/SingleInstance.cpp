@@ -99,17 +99,23 @@ bool isOwnRegularFile(int fd)
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
+// A program at the other end of a socket, as the messages name it by its user id (-1: unknown).
+juce::String describeProgramOf(long user)
+{
+    if (user >= 0 && user != (long) ::geteuid())
+        return "a program of another user (" + juce::String(user) + ")";
+    return "another program";
+}
+
 // Who holds an abstract address that could not be bound, for the message.
 juce::String describeHolder(const sockaddr_un& address, socklen_t size)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return "another program";
+        return describeProgramOf(-1);
     const long user = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 ? peerUser(fd) : -1;
     ::close(fd);
-    if (user >= 0 && user != (long) ::geteuid())
-        return "a program of another user (" + juce::String(user) + ")";
-    return "another program";
+    return describeProgramOf(user);
 }
 
 juce::String describeError(int error) { return std::strerror(error); }
@@ -377,8 +383,7 @@ SingleInstance::HandOver SingleInstance::handOver(const std::string& name, const
         if (const long user = peerUser(fd); user != (long) ::geteuid())
         {
             failure = "sonavire Sound Librarian runs already, but its address \"" +
-                      platform::fileNameFromBytes(name.c_str()) + "\" is taken by " +
-                      (user >= 0 ? "a program of another user (" + juce::String(user) + ")" : "another program") +
+                      platform::fileNameFromBytes(name.c_str()) + "\" is taken by " + describeProgramOf(user) +
                       ": it cannot be reached.";
             ::close(fd);
             return HandOver::refused;

@@ -90,8 +90,8 @@ PresetRecordsByName takeListed(x47390_data::PresetLibrary& libraries, const std:
     PresetRecordsByName records;
     const bool known =
         held.size() == listed.size() &&
-        std::equal(held.begin(), held.end(), listed.begin(),
-                   [](const auto& record, const ListedPresetLibrary& l) { return record->getIdentity() == l.identity; });
+        std::equal(held.begin(), held.end(), listed.begin(), [](const auto& record, const ListedPresetLibrary& l)
+                   { return record->getIdentity() == l.identity; });
     for (size_t i = 0; i < held.size(); ++i)
     {
         if (known && records.count(listed[i].name) == 0)

@@ -132,8 +132,6 @@ bool keyboardIsOursOrNobodys()
 // the control takes the program's focus alone, and has the keys once the user comes to its window.
 bool serverKeyboardWithheld = false;
 
-bool toolkitMustWithholdServerKeyboard();
-
 void giveKeyboardBack(juce::Component& component, bool mayTakeServerKeyboard)
 {
     const juce::ScopedValueSetter<bool> withheld(serverKeyboardWithheld, !mayTakeServerKeyboard);
