@@ -22,6 +22,8 @@ foreach(_test IN ITEMS
     FavoriteKeyboardTest.ReturnMakesTheSlotsProgramCurrent
     MainWindowTest.EveryWindowHandsTheCommandKeysToTheCommands
     PreferencesDialogTest.TheFocusedControlWearsTheRing
-    PresetWindowTest.ItsListTakesTheKeyboardWithTheWindowAndWearsTheRing)
+    PresetWindowTest.ItsListTakesTheKeyboardWithTheWindowAndSelectsItsFirstRow
+    PresetWindowTest.RowsComingToTheListWithTheKeyboardHaveTheFirstSelected
+    ProgramListComponentTest.KeysGoOnFromTheRowSelectedBeforeAPresetProgramWasTaken)
   set_tests_properties("${_test}" PROPERTIES ENVIRONMENT SONAVIRE_OWN_DISPLAY=1)
 endforeach()
