@@ -356,12 +356,6 @@ TEST_F(CommandLineProcessing, NothingIsOpenedWhileAModalDialogIsOpen)
 TEST_F(CommandLineProcessing, HandedOverLinesWaitForTheDialogAndOpenInTheOrderTheyCame)
 {
     // Returns once what was posted before has been handled.
-    const auto handlePosted = []
-    {
-        bool handled = false;
-        juce::MessageManager::callAsync([&handled] { handled = true; });
-        return testsupport::runMessageLoopUntil([&handled] { return handled; });
-    };
     for (const bool toolkitWindow : {false, true})
     {
         SCOPED_TRACE(toolkitWindow ? "a modal window of the toolkit" : "a dialog of the program");
@@ -378,7 +372,7 @@ TEST_F(CommandLineProcessing, HandedOverLinesWaitForTheDialogAndOpenInTheOrderTh
         x47390_application::HandedOverCommandLines lines(startup);
         EXPECT_EQ(lines.take(quoted(libraryFile())), "");
         EXPECT_EQ(lines.take(quoted(programFile())), "");
-        ASSERT_TRUE(handlePosted());
+        testsupport::drainMessageLoop();
         EXPECT_NE(programName(0), "FromFile");
         EXPECT_EQ(lines.getNumWaiting(), 2u);
 

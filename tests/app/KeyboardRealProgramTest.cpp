@@ -699,11 +699,15 @@ TEST_P(PresetWindowKeysRealProgram, TheMenusKeysWorkFromThePresetWindow)
     ASSERT_NE(preferences, 0u) << "Ctrl+, from the preset window\n" << program->describeDesktop();
 
     // Preferences runs: Ctrl+O and Ctrl+L in the preset window open nothing. The program gives the keyboard back
-    // to the dialog as soon as the window it blocks gets it: the keys go at once, wherever they land.
+    // to the dialog as soon as the window it blocks gets it, so it is kept from running while the server gives the
+    // preset window the keyboard and sends it the keys.
     for (const auto* keys : {"ctrl+o", "ctrl+l"})
     {
-        program->focusWindow(presets, 0);
+        program->sendSignal(SIGSTOP);
+        EXPECT_TRUE(program->focusWindow(presets)) << program->describeDesktop();
         program->pressKey(keys);
+        program->getFocusedWindow(); // a question to the server: it answers once it has made the keys
+        program->sendSignal(SIGCONT);
         program->nudgeMouse(presets);
     }
     EXPECT_TRUE(windowsAre(3, presets)) << program->describeDesktop();

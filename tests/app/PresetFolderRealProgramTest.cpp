@@ -136,7 +136,9 @@ TEST(PresetFolderRealProgram, AHandedOverPresetNeverLandsOutsideTheFolder)
     };
     reset();
 
-    RealProgram first(RealProgram::Options{{}, config});
+    RealProgram::Options firstOptions;
+    firstOptions.configHome = config;
+    RealProgram first(firstOptions);
     const auto window = first.waitForMainWindow();
     ASSERT_NE(window, 0u) << first.getOutput();
     ASSERT_TRUE(first.waitUntilAtRest());
@@ -144,7 +146,9 @@ TEST(PresetFolderRealProgram, AHandedOverPresetNeverLandsOutsideTheFolder)
     ASSERT_TRUE(swapper.isWatching());
     const auto handOver = [&](const juce::File& preset)
     {
-        RealProgram::Options options{{preset.getFullPathName()}, config};
+        RealProgram::Options options;
+        options.arguments = {preset.getFullPathName()};
+        options.configHome = config;
         options.shareDisplayWith = &first;
         RealProgram second(options);
         EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();

@@ -253,23 +253,19 @@ TEST_F(PresetImportWait, AnImportWaitingForTheLockKeepsTheWindowsRunningUntilCan
         const auto preset = writePreset(name);
 
         bool importing = false;
-        bool postedRanWhileWaiting = false, commandsDisabledMeanwhile = false, dialogBeforeItsTime = false;
+        bool postedRanWhileWaiting = false, commandsDisabledMeanwhile = false;
         auto waited = std::chrono::steady_clock::duration::zero();
         const auto started = std::chrono::steady_clock::now();
         juce::MessageManager::callAsync(
             [&]
             {
-                // While the import waits, before any dialog (the error's among them) runs a loop of its own.
+                // While the import waits, before any dialog (the wait's, the error's) runs a loop of its own: the
+                // wait's comes only after its time, which the user's answer below measures.
                 postedRanWhileWaiting = importing && juce::Component::getCurrentlyModalComponent() == nullptr;
                 commandsDisabledMeanwhile = ui::ModalDialogState::getInstance()->isModalDialogOpen();
+                if (end == End::releaseBeforeTheDialog)
+                    holder.release();
             });
-        juce::Timer::callAfterDelay(300,
-                                    [&]
-                                    {
-                                        dialogBeforeItsTime = juce::Component::getCurrentlyModalComponent() != nullptr;
-                                        if (end == End::releaseBeforeTheDialog)
-                                            holder.release();
-                                    });
 
         User user([&](juce::Component& dialog)
                   {
@@ -286,7 +282,6 @@ TEST_F(PresetImportWait, AnImportWaitingForTheLockKeepsTheWindowsRunningUntilCan
 
         EXPECT_TRUE(postedRanWhileWaiting);
         EXPECT_TRUE(commandsDisabledMeanwhile);
-        EXPECT_FALSE(dialogBeforeItsTime);
         EXPECT_FALSE(ui::ModalDialogState::getInstance()->isModalDialogOpen());
         EXPECT_EQ(user.sawTheWaitDialog(), end != End::releaseBeforeTheDialog);
         if (user.sawTheWaitDialog())

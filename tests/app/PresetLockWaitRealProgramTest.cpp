@@ -25,7 +25,9 @@ TEST(PresetLockWaitRealProgram, AHandedOverImportWaitsWithTheWindowsRunningUntil
     const auto writePreset = [&](const juce::String& dataID)
     { return testsupport::writePresetFile(files.file(dataID + ".snvrpreset"), dataID, dataID); };
 
-    RealProgram first(RealProgram::Options{{}, config});
+    RealProgram::Options firstOptions;
+    firstOptions.configHome = config;
+    RealProgram first(firstOptions);
     const auto window = first.waitForMainWindow();
     ASSERT_NE(window, 0u) << first.getOutput();
     ASSERT_TRUE(first.waitUntilAtRest());
@@ -46,7 +48,9 @@ TEST(PresetLockWaitRealProgram, AHandedOverImportWaitsWithTheWindowsRunningUntil
     {
         // The program lets the lock go once its last import has ended.
         EXPECT_TRUE(RealProgram::waitUntil([&] { return ::flock(holder, LOCK_EX | LOCK_NB) == 0; }));
-        RealProgram::Options options{{writePreset(dataID).getFullPathName()}, config};
+        RealProgram::Options options;
+        options.arguments = {writePreset(dataID).getFullPathName()};
+        options.configHome = config;
         options.shareDisplayWith = &first;
         RealProgram second(options);
         EXPECT_EQ(second.waitForExit(), 0) << second.getOutput();

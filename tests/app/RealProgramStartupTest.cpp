@@ -1,6 +1,7 @@
 // The real program from start to end, seen from outside: its preferences file, where its window opens,
 // its title, the files named on its command line, a second start, quitting and signals.
 #include "files/PresetFileReader.h"
+#include "midi/MidiDeviceScanner.h"
 #include "settings/ApplicationInfo.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/files/FileSavingTestSupport.h"
@@ -687,8 +688,8 @@ TEST_F(RealProgramStartup, QuitWaitsForTheInstrumentSearchToEnd)
 // ended, without the report that no instrument answered. The search waits 1.5 seconds for an answer, which a busy
 // machine may spend on the start alone: the quit goes as soon as the main window is on the screen, before the program
 // has handled anything, and waits in its queue while the search begins. It counts when the program has handled it
-// before 1.5 seconds have passed since it connected to the instrument (the search cannot have ended by then), and the
-// program is started again when it came too late.
+// before the search's time has passed since it connected to the instrument (the search cannot have ended by then),
+// and the program is started again when it came too late.
 TEST_F(RealProgramStartup, AQuitAskedDuringTheStartsSearchEndsTheProgramWithoutTheReport)
 {
     const std::pair<const char*, std::function<void(RealProgram&, unsigned long)>> ways[] = {
@@ -720,9 +721,12 @@ TEST_F(RealProgramStartup, AQuitAskedDuringTheStartsSearchEndsTheProgramWithoutT
             quit(program, window);
             if (!program.waitUntilHandled(window))
                 continue; // the toolkit put another window in its place: the quit went nowhere
+            // The search had begun, and cannot have ended before the quit was handled: it waits its time for an
+            // answer after it connected. Only which try counts depends on the clock.
             const auto connected = instrument.getFirstConnection();
             if (connected == std::chrono::steady_clock::time_point() ||
-                std::chrono::steady_clock::now() >= connected + std::chrono::milliseconds(1500))
+                std::chrono::steady_clock::now() >=
+                    connected + std::chrono::milliseconds(midi::MidiDeviceScanner::defaultTimeoutMs))
                 continue; // perhaps too late
             bool reported = false;
             EXPECT_TRUE(program.waitUntil(

@@ -2,7 +2,9 @@
 // its runtime folder, programs of separate folders run side by side, and a start that cannot reach the running
 // program ends its wait when its time is up or a signal asks it to.
 #include "app/SingleInstance.h"
+#include "platform/system/FileNameBytes.h"
 #include "tests/files/FileSavingTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnusualFiles.h"
 
@@ -18,6 +20,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -381,7 +384,8 @@ public:
         {
             ::close(ready[0]);
             ::close(hold[1]);
-            if (::setgid(user) != 0 || ::setuid(user) != 0)
+            // None of this account's groups either.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
                 _exit(1);
             for (const auto& folder : takes.folders)
                 ::mkdir(folder.c_str(), 0700);
@@ -417,8 +421,8 @@ public:
     {
         if (holdFd >= 0)
             ::close(holdFd);
-        if (child > 0)
-            ::waitpid(child, nullptr, 0);
+        if (child > 0 && testsupport::waitForChild(child, testsupport::hangMs) == -1)
+            testsupport::stopChild(child, false);
     }
 
     bool hasStarted() const { return started; }
@@ -429,7 +433,6 @@ private:
     bool started = false;
 };
 
-std::string fileBytes(const juce::File& file) { return file.getFullPathName().toStdString(); }
 } // namespace
 
 // Another account that can read the preferences folder takes what it can to keep this user's later starts from the
@@ -479,11 +482,12 @@ TEST_F(SingleInstanceTest, AnotherAccountCannotKeepALaterStartFromTheProgram)
             ASSERT_TRUE(unwritable->isImmutable());
         }
         const SingleInstance probe(folder, {}, shared);
-        AnotherAccount::Takes takes{{}, {abstractName.toStdString()}, {fileBytes(folder)}};
+        AnotherAccount::Takes takes{{}, {abstractName.toStdString()}, {platform::fileNameBytes(folder)}};
         std::unique_ptr<AnotherAccount> early;
         if (c.ownFolderTakenFirst)
         {
-            early = std::make_unique<AnotherAccount>(AnotherAccount::Takes{{fileBytes(probe.getOwnFolder())}, {}, {}});
+            early = std::make_unique<AnotherAccount>(
+                AnotherAccount::Takes{{platform::fileNameBytes(probe.getOwnFolder())}, {}, {}});
             ASSERT_TRUE(early->hasStarted());
         }
         else
@@ -492,7 +496,7 @@ TEST_F(SingleInstanceTest, AnotherAccountCannotKeepALaterStartFromTheProgram)
             SingleInstance earlier(folder, {}, shared);
             ASSERT_EQ(earlier.acquireOrHandOver("earlier", -1, 0), Role::first);
             takes.addresses.push_back(earlier.getSocketName().toStdString());
-            takes.locks.push_back(fileBytes(earlier.getLockFile()));
+            takes.locks.push_back(platform::fileNameBytes(earlier.getLockFile()));
         }
         AnotherAccount other(takes);
         ASSERT_TRUE(other.hasStarted());
@@ -512,7 +516,7 @@ TEST_F(SingleInstanceTest, AnotherAccountCannotKeepALaterStartFromTheProgram)
         juce::StringArray received;
         running.startListening(collectInto(received));
         SingleInstance later(folder, {}, shared);
-        EXPECT_EQ(startLater(later, "/a/One.snvrlib", -1, 3000), Role::handedOver) << later.getFailure();
+        EXPECT_EQ(startLater(later, "/a/One.snvrlib"), Role::handedOver) << later.getFailure();
         EXPECT_TRUE(testsupport::runMessageLoopUntil([&] { return received.size() == 1; }));
     }
 }

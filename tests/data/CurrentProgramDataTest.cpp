@@ -1,5 +1,6 @@
 #include "data/ProgramEditActions.h"
 #include "tests/data/EditTestSupport.h"
+#include "tests/data/PresetRecordInPlace.h"
 
 using namespace edittest;
 using x47390_data::CurrentProgramData;
@@ -212,8 +213,7 @@ TEST_F(CurrentProgram, APresetProgramStaysOnItsLibraryWhenOthersAreListedBeforeI
     holder().setPresetProgram(2, 3);
     held = presets.takeAll();
     auto madeWhereItLay = std::move(held[2]);
-    madeWhereItLay->~PresetData();
-    new (madeWhereItLay.get()) x47390_data::PresetData();
+    testsupport::remakeInPlace(*madeWhereItLay);
     madeWhereItLay->getProgramData(3).setName("Other");
     presets.addPresetData(std::move(madeWhereItLay));
     presets.addPresetData(std::move(held[0]));

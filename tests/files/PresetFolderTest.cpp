@@ -1,3 +1,4 @@
+#include "tests/data/PresetRecordInPlace.h"
 #include "tests/files/PresetFolderTestSupport.h"
 
 using namespace presetfoldertest;
@@ -75,8 +76,7 @@ TEST_F(PresetFolder, AListFilledAnewIsNotTakenForTheFolders)
     ASSERT_EQ(libraries.getNumPresetData(), 2);
 
     auto records = libraries.takeAll();
-    records[0]->~PresetData();
-    new (records[0].get()) x47390_data::PresetData(*makePreset("Foreign", "Foreign"));
+    testsupport::remakeInPlace(*records[0], *makePreset("Foreign", "Foreign"));
     for (auto& record : records)
         libraries.addPresetData(std::move(record));
     ASSERT_TRUE(install("Third"));

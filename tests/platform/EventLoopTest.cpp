@@ -151,6 +151,68 @@ struct FocusWindow : juce::TopLevelWindow
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
     Field table, editor;
 };
+// Another program's connection to the tests' X server, which takes the keyboard: its windows go with it. It may play
+// the window manager's part on the root window, and puts back what stood there.
+struct AnotherProgram
+{
+    AnotherProgram() : display(XOpenDisplay(nullptr)) {}
+
+    ~AnotherProgram()
+    {
+        if (display == nullptr)
+            return;
+        if (playedTheWindowManager)
+        {
+            if (formerCheck != None)
+                setCheck(formerCheck);
+            else
+                XDeleteProperty(display, DefaultRootWindow(display), checkAtom());
+        }
+        XCloseDisplay(display);
+    }
+
+    ::Window createWindow(int x, int y, unsigned int size)
+    {
+        const auto window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, size, size, 0, 0, 0);
+        XMapWindow(display, window);
+        return window;
+    }
+
+    // The root window names this one as the window manager's own (_NET_SUPPORTING_WM_CHECK).
+    void playTheWindowManager(::Window own)
+    {
+        if (!playedTheWindowManager)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, DefaultRootWindow(display), checkAtom(), 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) == Success
+                && data != nullptr && format == 32 && count == 1)
+                formerCheck = *reinterpret_cast<const ::Window*>(data);
+            if (data != nullptr)
+                XFree(data);
+            playedTheWindowManager = true;
+        }
+        setCheck(own);
+    }
+
+    Display* const display;
+
+private:
+    Atom checkAtom() { return XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False); }
+
+    void setCheck(::Window window)
+    {
+        XChangeProperty(display, DefaultRootWindow(display), checkAtom(), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&window), 1);
+        XSync(display, False);
+    }
+
+    bool playedTheWindowManager = false;
+    ::Window formerCheck = None;
+};
 } // namespace
 
 // Requests the toolkit makes on its X connection outside the connection's own handler read every event that
@@ -361,16 +423,13 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         ASSERT_TRUE(giveKeyboardFocus(below.field));
 
         // The window manager with a window of its own, and another program with one.
-        Display* others = XOpenDisplay(nullptr);
+        AnotherProgram another;
+        Display* const others = another.display;
         ASSERT_NE(others, nullptr);
-        const auto otherWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), 500, 500, 20, 20, 0, 0, 0);
-        XMapWindow(others, otherWindow);
-        const auto managersWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), -100, -100, 1, 1, 0, 0, 0);
-        XMapWindow(others, managersWindow);
-        const auto supportingCheck = XInternAtom(others, "_NET_SUPPORTING_WM_CHECK", False);
+        const auto otherWindow = another.createWindow(500, 500, 20);
+        const auto managersWindow = another.createWindow(-100, -100, 1);
         if (c.atTheEnd == Keyboard::withTheWindowManager)
-            XChangeProperty(others, DefaultRootWindow(others), supportingCheck, XA_WINDOW, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&managersWindow), 1);
+            another.playTheWindowManager(managersWindow);
         XSync(others, False);
         dialog.setVisible(true);
         dialog.enterModalState(false);
@@ -408,8 +467,6 @@ TEST(EventLoop, TheKeyboardGoesBackFromADialogButStaysWithAnotherProgram)
         EXPECT_EQ(focused,
                   c.atTheEnd == Keyboard::withAnotherProgram ? otherWindow : (::Window) peer->getNativeHandle());
         EXPECT_TRUE(below.field.hasKeyboardFocus(false));
-        XDeleteProperty(others, DefaultRootWindow(others), supportingCheck);
-        XCloseDisplay(others);
     }
 }
 
@@ -441,10 +498,10 @@ TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenCli
         FocusWindow dialog({150, 150, 100, 80}, false);
         ASSERT_TRUE(giveKeyboardFocus(below.table));
 
-        Display* others = XOpenDisplay(nullptr);
+        AnotherProgram another;
+        Display* const others = another.display;
         ASSERT_NE(others, nullptr);
-        const auto otherWindow = XCreateSimpleWindow(others, DefaultRootWindow(others), 500, 500, 20, 20, 0, 0, 0);
-        XMapWindow(others, otherWindow);
+        const auto otherWindow = another.createWindow(500, 500, 20);
         XSync(others, False);
         if (c.elsewhereAtOpen)
             ASSERT_TRUE(dispatchUntil(
@@ -524,7 +581,6 @@ TEST(EventLoop, ADialogOpenedWhileAnotherProgramHasTheKeyboardTakesItOnlyWhenCli
         EXPECT_EQ(serverFocus(),
                   c.elsewhereAtOpen && !c.clicked ? otherWindow : (::Window) below.getPeer()->getNativeHandle());
         EXPECT_TRUE(below.table.hasKeyboardFocus(false));
-        XCloseDisplay(others);
     }
 }
 

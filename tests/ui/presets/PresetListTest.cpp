@@ -3,6 +3,7 @@
 #include "data/PresetDataChangeBroadcaster.h"
 #include "platform/clipboard/Pasteboard.h"
 #include "settings/ApplicationCommandIds.h"
+#include "tests/data/PresetRecordInPlace.h"
 #include "tests/support/RealProgram.h"
 #include "tests/ui/ListTestSupport.h"
 #include "ui/kit/DragItems.h"
@@ -165,8 +166,7 @@ TEST_F(PresetList, AnImportKeepsTheRowsOfTheLibrariesItLeftAlone)
     // Library 1 is read anew, library 2 goes, a new one comes at the end.
     auto previous = presets().takeAll();
     auto readAnew = std::move(previous[2]);
-    readAnew->~PresetData();
-    new (readAnew.get()) x47390_data::PresetData(*previous[1]);
+    testsupport::remakeInPlace(*readAnew, *previous[1]);
     presets().addPresetData(std::move(previous[0]));
     presets().addPresetData(std::move(readAnew));
     presets().addPresetData(std::move(previous[3]));
