@@ -5,12 +5,11 @@
 #include "app/DocumentOperations.h"
 #include "app/PresetIndexLockWait.h"
 #include "data/DataCenter.h"
-#include "data/PresetData.h"
 #include "files/FileReader.h"
 #include "files/PresetFileManager.h"
-#include "files/PresetFileWriter.h"
 #include "settings/CJQZResource.h"
 #include "tests/app/CommandTestSupport.h"
+#include "tests/app/PresetFileForTests.h"
 #include "tests/files/FileSavingTestSupport.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/dialogs/AlertDialogComponent.h"
@@ -21,42 +20,11 @@
 #include <functional>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 using commandtest::readErrorText;
 
 namespace
 {
 juce::String text(const char* key) { return CJQZResource::getInstance()->getString(key); }
-
-// The preset folder's lock, taken through a descriptor of its own, as another program takes it.
-class LockHeldElsewhere
-{
-public:
-    explicit LockHeldElsewhere(const juce::File& folder)
-        : fd(::open(folder.getChildFile(".PresetFileInformation.xml.lock").getFullPathName().toRawUTF8(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0644))
-    {
-        held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~LockHeldElsewhere()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool isHeld() const { return held; }
-    void release()
-    {
-        ::flock(fd, LOCK_UN);
-        held = false;
-    }
-
-private:
-    const int fd;
-    bool held = false;
-};
 
 // A fresh preferences folder with the preset folder made (its manager exists), the lock wait the program connects
 // once its start is over, and scripted dialogs (CommandTest).
@@ -73,14 +41,9 @@ protected:
 
     static juce::File presetFolder() { return x47390_file::PresetFileManager::getPresetFolder(); }
 
-    juce::File writePreset(const juce::String& dataID) const
+    juce::File writePreset(const juce::String& dataID)
     {
-        x47390_data::PresetData preset;
-        preset.information.dataID = dataID;
-        preset.information.name = "Imported";
-        const auto target = file("bank" + juce::String(++written) + ".snvrpreset");
-        EXPECT_EQ(x47390_file::PresetFileWriter(&preset).write(target), 0);
-        return target;
+        return testsupport::writePresetFile(file("bank" + juce::String(++written) + ".snvrpreset"), dataID, "Imported");
     }
 
     static int listedLibraries() { return x47390_data::DataCenter::getInstance()->getPresetLibrary().getNumPresetData(); }
@@ -94,7 +57,7 @@ protected:
     }
 
     x47390_application::PresetIndexLockWait wait{-1};
-    mutable int written = 0;
+    int written = 0;
 };
 
 // Plays the user in front of the real dialogs: answers the wait's dialog once as asked, and the error alert with
@@ -150,7 +113,7 @@ TEST_F(PresetImportWait, ImportsThatCannotBeDoneNameTheirCause)
         const char* causeKey;                // empty: no cause beyond the import's text
     };
     std::unique_ptr<ziptest::ImmutableFile> unwritable;
-    std::unique_ptr<LockHeldElsewhere> holder;
+    std::unique_ptr<testsupport::LockHeldElsewhere> holder;
     const Case cases[] = {
         {"a read-only preset folder",
          [&]
@@ -166,7 +129,7 @@ TEST_F(PresetImportWait, ImportsThatCannotBeDoneNameTheirCause)
         {"the lock held by another program",
          [&]
          {
-             holder = std::make_unique<LockHeldElsewhere>(presetFolder());
+             holder = std::make_unique<testsupport::LockHeldElsewhere>(presetFolder());
              EXPECT_TRUE(holder->isHeld());
              return writePreset("Bank");
          },
@@ -248,7 +211,7 @@ TEST_F(PresetImportWait, AnImportWaitingForTheLockKeepsTheWindowsRunningUntilCan
         const auto end = entry.first;
         const auto* name = entry.second;
         SCOPED_TRACE(name);
-        LockHeldElsewhere holder(presetFolder());
+        testsupport::LockHeldElsewhere holder(presetFolder());
         ASSERT_TRUE(holder.isHeld());
         const auto preset = writePreset(name);
 

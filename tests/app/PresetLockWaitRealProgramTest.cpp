@@ -8,10 +8,6 @@
 
 #include <csignal>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 using testsupport::RealProgram;
 
 // The import waits with the windows running: the main window answers, and after a second a dialog says what the
@@ -33,21 +29,15 @@ TEST(PresetLockWaitRealProgram, AHandedOverImportWaitsWithTheWindowsRunningUntil
     ASSERT_TRUE(first.waitUntilAtRest());
     const auto presets = first.getPreferencesFolder().getChildFile("Preset Data");
     const auto index = presets.getChildFile("PresetFileInformation.xml");
-    const int holder = ::open(presets.getChildFile(".PresetFileInformation.xml.lock").getFullPathName().toRawUTF8(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(holder, 0);
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{holder};
+    testsupport::LockHeldElsewhere holder(presets);
+    ASSERT_TRUE(holder.isHeld());
 
     const juce::String waitTitle = "Waiting for the Preset Folder";
     // Hands the preset over while the lock is held, and returns the wait's dialog once it shows.
     const auto handOverAndWait = [&](const juce::String& dataID) -> unsigned long
     {
         // The program lets the lock go once its last import has ended.
-        EXPECT_TRUE(RealProgram::waitUntil([&] { return ::flock(holder, LOCK_EX | LOCK_NB) == 0; }));
+        EXPECT_TRUE(RealProgram::waitUntil([&] { return holder.take(); }));
         RealProgram::Options options;
         options.arguments = {writePreset(dataID).getFullPathName()};
         options.configHome = config;
@@ -78,7 +68,7 @@ TEST(PresetLockWaitRealProgram, AHandedOverImportWaitsWithTheWindowsRunningUntil
         SCOPED_TRACE("the lock let go");
         const auto dialog = handOverAndWait("RELEASED");
         ASSERT_NE(dialog, 0u) << first.describeDesktop() << first.getOutput();
-        ::flock(holder, LOCK_UN);
+        holder.release();
         EXPECT_TRUE(first.waitForMainWindowAlone()) << first.describeDesktop();
         EXPECT_TRUE(first.waitUntil([&] { return index.loadFileAsString().contains("RELEASED"); }));
         EXPECT_TRUE(presets.getChildFile("RELEASED.isnvrpreset").existsAsFile());
