@@ -525,11 +525,7 @@ TEST_F(PresetFolderReading, ALibraryLinkedIntoTheFolderIsListedAndNeverWrittenTh
     {
         juce::StringArray all;
         for (const auto* name : {"Linked.snvrpreset", "index.xml"})
-        {
-            juce::MemoryBlock bytes;
-            elsewhere.getChildFile(name).loadFileAsData(bytes);
-            all.add(juce::String(name) + " " + x47390_data::md5Text(bytes.getData(), bytes.getSize()));
-        }
+            all.add(nameAndHash(elsewhere, name));
         all.add(juce::String(elsewhere.getNumberOfChildFiles(juce::File::findFilesAndDirectories)) + " files");
         return all;
     };

@@ -136,12 +136,16 @@ protected:
         const auto folder = PresetFileManager::getPresetFolder();
         for (const auto& name : folderContents(folder))
             if (name != PresetFileManager::indexFileName && !isKeptAsideIndex(name))
-            {
-                juce::MemoryBlock bytes;
-                folder.getChildFile(name).loadFileAsData(bytes);
-                files.add(name + " " + x47390_data::md5Text(bytes.getData(), bytes.getSize()));
-            }
+                files.add(nameAndHash(folder, name));
         return files;
+    }
+
+    // The name of a file in the folder and its bytes' hash.
+    static juce::String nameAndHash(const juce::File& folder, const juce::String& name)
+    {
+        juce::MemoryBlock bytes;
+        folder.getChildFile(name).loadFileAsData(bytes);
+        return name + " " + x47390_data::md5Text(bytes.getData(), bytes.getSize());
     }
 
     // The kept-aside indexes, each as "name: content".
